@@ -14,7 +14,7 @@ function(quarrow_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE quarrow_test_support quarrow_warnings ${T_LIBS}
-                          GTest::gtest GTest::gmock)
+                          GTest::gtest GTest::gmock GTest::gtest_main)
     # Tests that exercise engine threads are also run under ThreadSanitizer (target threaded_tests).
     if("threads" IN_LIST T_EXTRA_LABELS)
         add_dependencies(threaded_tests ${name})
