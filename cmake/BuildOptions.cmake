@@ -26,6 +26,8 @@ endif()
 # Shared libraries must not carry unresolved references: catch them at link time, not at dlopen.
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:--no-undefined>)
 if(QUARROW_SANITIZE STREQUAL "address" OR QUARROW_SANITIZE STREQUAL "thread")
-    # The sanitizer runtimes resolve some symbols only in the executable.
+    # The sanitizer runtimes resolve some symbols only in the executable: a shared library's own
+    # references to them stay open (-z undefs lifts --no-undefined), as do its dependencies'.
     add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:--allow-shlib-undefined>)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:-z,undefs>)
 endif()

@@ -22,10 +22,16 @@ function(quarrow_add_test name)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         return()
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${T_LABEL};${T_EXTRA_LABELS}" TIMEOUT ${T_TIMEOUT}
-                   ENVIRONMENT "QUARROW_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARROW_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # gtest_discover_tests flattens list-valued PROPERTIES (several labels, several variables),
+    # so those are set by a script that ctest runs after discovery.
+    set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${properties} "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL};${T_EXTRA_LABELS}\"
+      ENVIRONMENT \"QUARROW_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARROW_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
 # quarrow_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir> [SECONDS n])

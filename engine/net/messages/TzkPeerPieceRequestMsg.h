@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/TzkDigest.h"
+#include "net/messages/TzkNetMsgT.h"
+
+namespace TZK {
+namespace P2P {
+
+// Asks a peer for one piece (0x40F); also the job an HTTP worker carries out locally.
+class TzkPeerPieceRequestMsg : public NETWORK::TzkNetMsgT<TzkPeerPieceRequestMsg> {
+public:
+    TzkPeerPieceRequestMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEER_PIECE_REQUEST) {}
+    const char* GetName() const override { return "请求文件片 TzkPeerPieceRequestMsg"; }
+
+    NETWORK::TzkFileKey m_FileKey;
+    CORE::TzkDigest m_RequesterId;
+    uint32_t m_nPieceIndex = 0;
+    uint32_t m_nPeerValue = 0; // copied from the asked peer's registry entry
+    uint32_t m_nReserved1 = 0;
+    CORE::TzkDigest m_AskedPeerId;
+    uint32_t m_nReserved2 = 0;
+
+    template <typename Self, typename Archive>
+    static void Fields(Self& self, Archive& a) {
+        a.Key(self.m_FileKey);
+        a.PeerId(self.m_RequesterId);
+        a.Int(self.m_nPieceIndex);
+        a.Int(self.m_nPeerValue);
+        a.Int(self.m_nReserved1);
+        a.PeerId(self.m_AskedPeerId);
+        a.Int(self.m_nReserved2);
+    }
+};
+
+} // namespace P2P
+} // namespace TZK
