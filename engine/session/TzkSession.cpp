@@ -3,6 +3,7 @@
 #include "core/TzkConfig.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
+#include "http/TzkPing.h"
 #include "platform/SteadyClock.h"
 #include "config/TzkLoadConfig.h"
 #include "net/peers/GP2PClientPeerMng.h"
@@ -63,6 +64,7 @@ TzkSession::TzkSession(const std::string& strClientConfigPath, const std::string
         new TZK::CORE::TzkThreadFun(&TzkSession::RunThreadProc, this));
     m_pCheckThread = std::make_unique<TZK::CORE::TzkThread>(
         new TZK::CORE::TzkThreadFun(&TzkSession::CheckThreadProc, this));
+    m_pPing = std::make_unique<TZK::NETWORK::TzkPing>();
     m_pPingThread = std::make_unique<TZK::CORE::TzkThread>(
         new TZK::CORE::TzkThreadFun(&TzkSession::PingThreadProc, this));
 }
