@@ -14,7 +14,7 @@
 namespace TZK::CORE {
 
 TzkFileBase::~TzkFileBase() {
-    CloseHandle();
+    CloseDescriptor();
 }
 
 bool TzkFileBase::IsAtEnd() {
@@ -75,7 +75,9 @@ bool TzkFileBase::NewFile(const std::string& strPath) {
     return true;
 }
 
-void TzkFileBase::CloseHandle() { CloseDescriptor(); }
+void TzkFileBase::CloseHandle() {
+    CloseDescriptor();
+}
 
 void TzkFileBase::CloseDescriptor() {
     if (m_nFd >= 0) {
