@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ThreadBase.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace pollwick {
+
+// A worker thread with a queue of request texts, served in arrival order.
+class Task : public ThreadBase {
+public:
+    // Beyond this many waiting texts the whole queue is dropped before the next is added:
+    // reports are statistics, and a service that cannot keep up is not sent a backlog.
+    static constexpr size_t kMaxWaiting = 1024;
+
+protected:
+    void AddText(std::string text);
+    // The next text, waiting until there is one; nothing once a stop was requested (texts still
+    // waiting then are not sent).
+    std::optional<std::string> WaitForText();
+
+    bool OnStart() override { return true; }
+    void OnStop() override {}
+    void WakeForStop() override;
+
+private:
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<std::string> m_queue;
+};
+
+} // namespace pollwick
