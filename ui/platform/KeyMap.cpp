@@ -1,0 +1,124 @@
+#include "ui/platform/KeyMap.h"
+
+#include "ui/platform/SystemMessages.h"
+
+#include <X11/keysym.h>
+
+#include <iterator>
+
+namespace BrimbleUI::ws {
+namespace {
+
+struct KeyPair {
+    unsigned long keysym;
+    uint32_t vk;
+};
+
+// Keys whose keysym and virtual key are not in one of the contiguous ranges handled below.
+// Where several keysyms share a virtual key, the first one is the one grabbed for hot keys.
+constexpr KeyPair kKeys[] = {
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},
+    {XK_ISO_Level3_Shift, VK_MENU},
+    {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},
+    {XK_KP_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_KP_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_KP_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_KP_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_KP_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_KP_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_KP_Down, VK_DOWN},
+    {XK_Insert, VK_INSERT},
+    {XK_KP_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},
+    {XK_KP_Delete, VK_DELETE},
+    {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},
+    {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL},
+    {XK_KP_Divide, VK_DIVIDE},
+    {XK_semicolon, VK_OEM_1},
+    {XK_equal, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2},
+    {XK_grave, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7},
+};
+
+constexpr uint32_t kVkF24 = VK_F1 + 23;
+
+} // namespace
+
+uint32_t VirtualKeyFromKeysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) {
+        return static_cast<uint32_t>('A' + (keysym - XK_a));
+    }
+    if (keysym >= XK_A && keysym <= XK_Z) {
+        return static_cast<uint32_t>('A' + (keysym - XK_A));
+    }
+    if (keysym >= XK_0 && keysym <= XK_9) {
+        return static_cast<uint32_t>('0' + (keysym - XK_0));
+    }
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
+        return static_cast<uint32_t>(VK_NUMPAD0 + (keysym - XK_KP_0));
+    }
+    if (keysym >= XK_F1 && keysym <= XK_F24) {
+        return static_cast<uint32_t>(VK_F1 + (keysym - XK_F1));
+    }
+    for (const auto& key : kKeys) {
+        if (key.keysym == keysym) {
+            return key.vk;
+        }
+    }
+    return 0;
+}
+
+unsigned long KeysymFromVirtualKey(uint32_t virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return XK_a + (virtualKey - 'A');
+    }
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        return XK_0 + (virtualKey - '0');
+    }
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) {
+        return XK_KP_0 + (virtualKey - VK_NUMPAD0);
+    }
+    if (virtualKey >= VK_F1 && virtualKey <= kVkF24) {
+        return XK_F1 + (virtualKey - VK_F1);
+    }
+    for (const auto& key : kKeys) {
+        if (key.vk == virtualKey) {
+            return key.keysym;
+        }
+    }
+    return 0;
+}
+
+} // namespace BrimbleUI::ws
