@@ -19,8 +19,12 @@ elseif(NOT QUARROW_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QUARROW_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
-if(QUARROW_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "QUARROW_FUZZ needs clang")
+if(QUARROW_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QUARROW_FUZZ needs clang")
+    endif()
+    # Coverage feedback for the libraries a fuzzer exercises, not only for its own source.
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Shared libraries must not carry unresolved references: catch them at link time, not at dlopen.

@@ -12,8 +12,7 @@ public:
     TzkConnectedAddressResMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_CONNECTED_ADDR_RESPONSE) {}
     const char* GetName() const override { return "连接成功,回复地址 TzkConnectedAddressResMsg"; }
 
-    template <typename Self, typename Archive>
-    static void Fields(Self&, Archive&) {}
+    template <typename Self, typename Archive> static void Fields(Self&, Archive&) {}
 };
 
 } // namespace P2P

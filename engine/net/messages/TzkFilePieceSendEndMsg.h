@@ -18,8 +18,7 @@ public:
     uint32_t m_nValue2 = 0;
     uint32_t m_nValue3 = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Int(self.m_nValue1);
         a.Int(self.m_nValue2);
         a.Int(self.m_nValue3);

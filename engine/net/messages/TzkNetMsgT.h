@@ -10,8 +10,7 @@ namespace NETWORK {
 
 // Gives a concrete message class its cloning and runs its `Fields` list through the archives.
 // `Base` is TzkNetMsgBase or another concrete message the class extends.
-template <typename Derived, typename Base = TzkNetMsgBase>
-class TzkNetMsgT : public Base {
+template <typename Derived, typename Base = TzkNetMsgBase> class TzkNetMsgT : public Base {
 public:
     std::unique_ptr<TzkNetMsgBase> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));

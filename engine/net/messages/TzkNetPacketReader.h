@@ -28,9 +28,9 @@ enum class TzkNetDecodeStatus {
 struct TzkNetDecodeResult {
     std::unique_ptr<TzkNetMsgBase> m_pMsg; // set only with status Ok
     TzkNetDecodeStatus m_Status = TzkNetDecodeStatus::NotAMessage;
-    uint16_t m_nMsgId = 0;         // once the header could be read
-    uint64_t m_nMsgLength = 0;     // header body length + 16, once the header could be read
-    uint32_t m_nPacketLength = 0;  // inflated size, once inflated
+    uint16_t m_nMsgId = 0;        // once the header could be read
+    uint64_t m_nMsgLength = 0;    // header body length + 16, once the header could be read
+    uint32_t m_nPacketLength = 0; // inflated size, once inflated
 };
 
 // Turns received packets back into messages. The receive thread owns one: the output buffer

@@ -11,12 +11,11 @@ public:
     TzkP2PFileBlockRequestMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_P2P_BLOCK_REQUEST) {}
     const char* GetName() const override { return "文件片小块数据请求 TzkP2PFileBlockRequestMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     uint32_t m_nPieceIndex = 0;
     uint32_t m_nBlockIndex = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.Int(self.m_nPieceIndex);
         a.Int(self.m_nBlockIndex);

@@ -13,19 +13,16 @@ namespace P2P {
 class TzkP2PFileBlockResponseMsg : public NETWORK::TzkNetMsgT<TzkP2PFileBlockResponseMsg> {
 public:
     TzkP2PFileBlockResponseMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_P2P_BLOCK_RESPONSE) {}
-    const char* GetName() const override {
-        return "文件片小块数据应答 TzkP2PFileBlockResponseMsg";
-    }
+    const char* GetName() const override { return "文件片小块数据应答 TzkP2PFileBlockResponseMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     uint32_t m_nPieceIndex = 0;
     uint32_t m_nPieceLength = 0; // of the whole piece
     uint32_t m_nBlockIndex = 0;  // within the piece, from 0
     CORE::TzkDigest m_PeerId;    // zero when produced by splitting a piece response
     std::vector<uint8_t> m_Data;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.Int(self.m_nPieceIndex);
         a.Int(self.m_nPieceLength);

@@ -8,8 +8,7 @@ namespace P2P {
 
 // Hole punching and NAT check (0x411 to 0x417). What the three addresses mean depends on the id.
 // The engine sends both peer ids as zero bytes and every address it does not set unassigned.
-template <uint16_t ID>
-class TzkP2PStun : public NETWORK::TzkNetMsgT<TzkP2PStun<ID>> {
+template <uint16_t ID> class TzkP2PStun : public NETWORK::TzkNetMsgT<TzkP2PStun<ID>> {
 public:
     TzkP2PStun() : NETWORK::TzkNetMsgT<TzkP2PStun<ID>>(ID) {}
 
@@ -41,8 +40,7 @@ public:
     NETWORK::TzkNetAddress m_Address2;
     NETWORK::TzkNetAddress m_Address3;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_StarterId);
         a.PeerId(self.m_OtherId);
         a.Int(self.m_nFlag);

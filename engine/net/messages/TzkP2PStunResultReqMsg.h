@@ -21,8 +21,7 @@ public:
     uint8_t m_nSuccess = 0;
     uint8_t m_nDigCount = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_PeerIdA);
         a.Address(self.m_AddressA);
         a.PeerId(self.m_PeerIdB);

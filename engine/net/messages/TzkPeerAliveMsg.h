@@ -7,8 +7,7 @@ namespace TZK {
 namespace P2P {
 
 // Keep-alive between an engine and its tracker (0x401 request, 0x402 response).
-template <uint16_t ID>
-class TzkPeerAliveMsg : public NETWORK::TzkNetMsgT<TzkPeerAliveMsg<ID>> {
+template <uint16_t ID> class TzkPeerAliveMsg : public NETWORK::TzkNetMsgT<TzkPeerAliveMsg<ID>> {
 public:
     TzkPeerAliveMsg() : NETWORK::TzkNetMsgT<TzkPeerAliveMsg<ID>>(ID) {}
 
@@ -29,8 +28,7 @@ public:
     uint32_t m_nReserved1 = 0;
     uint32_t m_nReserved2 = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_PeerId);
         a.Address(self.m_TrackerAddress);
         a.Int(self.m_nReserved1);

@@ -14,8 +14,7 @@ public:
 
     CORE::TzkDigest m_PeerId;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_PeerId);
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/messages/TzkFileKey.h"
+#include "config/TzkFileId.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +14,8 @@ struct TzkPeerFileRecord {
     static constexpr uint32_t SIZE = 186;
     static constexpr size_t NAME_SIZE = 128;
 
-    NETWORK::TzkFileKey m_FileKey;
-    uint16_t m_nProgress = 0; // whole percent of the pieces present, truncated
+    CPEER::TzkFileId m_FileKey;
+    uint16_t m_nProgress = 0;                   // whole percent of the pieces present, truncated
     std::array<char, NAME_SIZE> m_szFileName{}; // zero-filled, not necessarily terminated
     uint64_t m_nFileSize = 0;
     uint32_t m_nPiecesPresent = 0;
@@ -28,8 +28,7 @@ struct TzkPeerFileRecord {
     void SetFileName(std::string name);
     std::string GetFileName() const;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.Int(self.m_nProgress);
         a.Raw(self.m_szFileName);

@@ -13,10 +13,9 @@ public:
     const char* GetName() const override { return "请求文件片信息 TzkRequestPeerFileMsg"; }
 
     CORE::TzkDigest m_PeerId; // the peer asked
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_PeerId);
         a.Key(self.m_FileKey);
     }

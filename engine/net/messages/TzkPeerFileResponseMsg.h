@@ -14,12 +14,11 @@ public:
     TzkPeerFileResponseMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEER_FILE_RESPONSE) {}
     const char* GetName() const override { return "回复文件片信息 TzkPeerFileResponseMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     CORE::TzkDigest m_PeerId; // the answering peer
     std::vector<uint8_t> m_PieceMap;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.PeerId(self.m_PeerId);
         a.Bytes(self.m_PieceMap, a.Size32(self.m_PieceMap));

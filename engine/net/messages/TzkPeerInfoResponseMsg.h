@@ -14,11 +14,10 @@ public:
     TzkPeerInfoResponseMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEERS_RESPONSE) {}
     const char* GetName() const override { return "节点请求应答 TzkPeerInfoResponseMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     std::vector<TzkPeerRecord> m_Peers; // at most 65535
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         const uint16_t count = a.Count16(self.m_Peers);
         a.Items(self.m_Peers, count, TzkPeerRecord::SIZE);

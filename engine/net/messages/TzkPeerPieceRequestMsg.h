@@ -12,7 +12,7 @@ public:
     TzkPeerPieceRequestMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEER_PIECE_REQUEST) {}
     const char* GetName() const override { return "请求文件片 TzkPeerPieceRequestMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     CORE::TzkDigest m_RequesterId;
     uint32_t m_nPieceIndex = 0;
     uint32_t m_nPeerValue = 0; // copied from the asked peer's registry entry
@@ -20,8 +20,7 @@ public:
     CORE::TzkDigest m_AskedPeerId;
     uint32_t m_nReserved2 = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.PeerId(self.m_RequesterId);
         a.Int(self.m_nPieceIndex);

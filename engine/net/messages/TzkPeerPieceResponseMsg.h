@@ -14,12 +14,11 @@ public:
     TzkPeerPieceResponseMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEER_PIECE_RESPONSE) {}
     const char* GetName() const override { return "回复文件片 TzkPeerPieceResponseMsg"; }
 
-    NETWORK::TzkFileKey m_FileKey;
+    CPEER::TzkFileId m_FileKey;
     uint32_t m_nPieceIndex = 0;
     std::vector<uint8_t> m_Data;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
         a.Int(self.m_nPieceIndex);
         a.Bytes(self.m_Data, a.Size32(self.m_Data));

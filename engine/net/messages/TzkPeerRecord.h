@@ -19,8 +19,7 @@ struct TzkPeerRecord {
     uint32_t m_nValue = 0;
     uint16_t m_nNatType = 0;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Address(self.m_FirstAddress);
         a.Address(self.m_SecondAddress);
         a.PeerId(self.m_PeerId);

@@ -16,19 +16,18 @@ public:
     TzkPeerRegisterMsg() : TzkNetMsgT(NETWORK::ID_OF_NET_MSG_PEER_REGISTER_REQUEST) {}
     const char* GetName() const override { return "节点登记注册 TzkPeerRegisterMsg"; }
 
-    NETWORK::TzkNetAddress m_LocalAddress; // the address the engine's socket is bound to
+    NETWORK::TzkNetAddress m_LocalAddress;  // the address the engine's socket is bound to
     NETWORK::TzkNetAddress m_OuterAddress1; // from the NAT check
     NETWORK::TzkNetAddress m_OuterAddress2;
     CORE::TzkDigest m_PeerId;
     uint16_t m_nReserved1 = 0;
     uint16_t m_nReserved2 = 0;
     uint16_t m_nNatType = 0;
-    uint64_t m_nUploadedBytes = 0; // update only
-    uint64_t m_nReceivedBytes = 0; // update only
+    uint64_t m_nUploadedBytes = 0;          // update only
+    uint64_t m_nReceivedBytes = 0;          // update only
     std::vector<TzkPeerFileRecord> m_Files; // at most 65535
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Address(self.m_LocalAddress);
         a.Address(self.m_OuterAddress1);
         a.Address(self.m_OuterAddress2);

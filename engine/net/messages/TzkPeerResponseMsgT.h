@@ -20,14 +20,14 @@ public:
         if (ID == NETWORK::ID_OF_NET_MSG_PEER_LOGOUT_RESPONSE) {
             return "退出应答 TzkPeerLogoutResMsg";
         }
-        return ID == NETWORK::ID_OF_NET_MSG_PEER_REGISTER_RESPONSE ? "注册应答 TzkPeerRegisterResMsg"
-                                                                  : "更新应答 TzkPeerUpdateResMsg";
+        return ID == NETWORK::ID_OF_NET_MSG_PEER_REGISTER_RESPONSE
+                   ? "注册应答 TzkPeerRegisterResMsg"
+                   : "更新应答 TzkPeerUpdateResMsg";
     }
 
     uint16_t m_nResponseCode = 0; // 0 success, anything else a failure code
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Int(self.m_nResponseCode);
     }
 };

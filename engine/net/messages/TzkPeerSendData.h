@@ -7,8 +7,7 @@ namespace TZK {
 namespace P2P {
 
 // Asks the receiver to stop (0x424) or restart (0x425) sending piece data to the engine named.
-template <uint16_t ID>
-class TzkPeerSendData : public NETWORK::TzkNetMsgT<TzkPeerSendData<ID>> {
+template <uint16_t ID> class TzkPeerSendData : public NETWORK::TzkNetMsgT<TzkPeerSendData<ID>> {
 public:
     TzkPeerSendData() : NETWORK::TzkNetMsgT<TzkPeerSendData<ID>>(ID) {}
 
@@ -25,8 +24,7 @@ public:
 
     CORE::TzkDigest m_PeerId;
 
-    template <typename Self, typename Archive>
-    static void Fields(Self& self, Archive& a) {
+    template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.PeerId(self.m_PeerId);
     }
 };

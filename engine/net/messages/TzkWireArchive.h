@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/TzkFileId.h"
 #include "core/TzkDigest.h"
 #include "core/TzkStream.h"
-#include "net/messages/TzkFileKey.h"
 #include "net/messages/TzkNetAddress.h"
 
 #include <array>
@@ -30,8 +30,7 @@ public:
     explicit TzkWireWriter(TZK::CORE::TzkStream& stream) : m_stream(stream) {}
     bool Ok() const { return m_bOk; }
 
-    template <typename T>
-    void Int(const T& value) {
+    template <typename T> void Int(const T& value) {
         static_assert(std::is_integral<T>::value, "integer fields only");
         uint8_t bytes[sizeof(T)];
         for (size_t i = 0; i < sizeof(T); ++i) {
@@ -44,19 +43,14 @@ public:
         Put(&address.m_nBinaryAddress, 4);
         Int(address.m_nPort);
     }
-    void Key(const TzkFileKey& key) { Put(key.Bytes().data(), TzkFileKey::SIZE); }
+    void Key(const CPEER::TzkFileId& key) { Put(key.m_szId, CPEER::TzkFileId::kLength); }
     void PeerId(const TZK::CORE::TzkDigest& id) { Put(id.m_digest, TZK::CORE::TzkDigest::kBytes); }
-    template <size_t N>
-    void Raw(const std::array<char, N>& field) {
-        Put(field.data(), N);
-    }
+    template <size_t N> void Raw(const std::array<char, N>& field) { Put(field.data(), N); }
     // The count (or byte length) of a variable part; fails when it does not fit the field.
-    template <typename Vector>
-    uint16_t Count16(const Vector& items) {
+    template <typename Vector> uint16_t Count16(const Vector& items) {
         return static_cast<uint16_t>(WriteCount<uint16_t>(items.size()));
     }
-    template <typename Vector>
-    uint32_t Size32(const Vector& items) {
+    template <typename Vector> uint32_t Size32(const Vector& items) {
         return static_cast<uint32_t>(WriteCount<uint32_t>(items.size()));
     }
     template <typename Vector>
@@ -73,8 +67,7 @@ public:
     }
 
 private:
-    template <typename Field>
-    uint64_t WriteCount(size_t count) {
+    template <typename Field> uint64_t WriteCount(size_t count) {
         if (count > std::numeric_limits<Field>::max()) {
             m_bOk = false;
             return 0;
@@ -99,8 +92,7 @@ public:
     bool Ok() const { return m_bOk; }
     uint32_t Remaining() const { return m_stream.GetRemaining(); }
 
-    template <typename T>
-    void Int(T& value) {
+    template <typename T> void Int(T& value) {
         static_assert(std::is_integral<T>::value, "integer fields only");
         uint8_t bytes[sizeof(T)] = {};
         Get(bytes, sizeof(T));
@@ -118,32 +110,30 @@ public:
             address = read;
         }
     }
-    void Key(TzkFileKey& key) { Get(key.Bytes().data(), TzkFileKey::SIZE); }
+    void Key(CPEER::TzkFileId& key) {
+        char text[CPEER::TzkFileId::kLength + 1] = {};
+        Get(text, CPEER::TzkFileId::kLength);
+        key.Set(text);
+    }
     void PeerId(TZK::CORE::TzkDigest& id) {
         uint8_t bytes[TZK::CORE::TzkDigest::kBytes] = {};
         Get(bytes, sizeof(bytes));
         id.Set(bytes);
     }
-    template <size_t N>
-    void Raw(std::array<char, N>& field) {
-        Get(field.data(), N);
-    }
-    template <typename Vector>
-    uint16_t Count16(const Vector&) {
+    template <size_t N> void Raw(std::array<char, N>& field) { Get(field.data(), N); }
+    template <typename Vector> uint16_t Count16(const Vector&) {
         uint16_t count = 0;
         Int(count);
         return count;
     }
-    template <typename Vector>
-    uint32_t Size32(const Vector&) {
+    template <typename Vector> uint32_t Size32(const Vector&) {
         uint32_t length = 0;
         Int(length);
         return length;
     }
     // Makes room for `count` records of `recordSize` bytes, but only once the bytes that are
     // left can hold them: a hostile count never drives an allocation.
-    template <typename Vector>
-    void Items(Vector& items, uint64_t count, uint32_t recordSize) {
+    template <typename Vector> void Items(Vector& items, uint64_t count, uint32_t recordSize) {
         if (!m_bOk || count * recordSize > Remaining()) {
             m_bOk = false;
             items.clear();
@@ -178,29 +168,20 @@ class TzkWireSizer {
 public:
     uint64_t Size() const { return m_nSize; }
 
-    template <typename T>
-    void Int(const T&) {
-        m_nSize += sizeof(T);
-    }
+    template <typename T> void Int(const T&) { m_nSize += sizeof(T); }
     void Address(const TzkNetAddress&) { m_nSize += 6; }
-    void Key(const TzkFileKey&) { m_nSize += TzkFileKey::SIZE; }
+    void Key(const CPEER::TzkFileId&) { m_nSize += CPEER::TzkFileId::kLength; }
     void PeerId(const TZK::CORE::TzkDigest&) { m_nSize += TZK::CORE::TzkDigest::kBytes; }
-    template <size_t N>
-    void Raw(const std::array<char, N>&) {
-        m_nSize += N;
-    }
-    template <typename Vector>
-    uint16_t Count16(const Vector& items) {
+    template <size_t N> void Raw(const std::array<char, N>&) { m_nSize += N; }
+    template <typename Vector> uint16_t Count16(const Vector& items) {
         m_nSize += 2;
         return static_cast<uint16_t>(items.size());
     }
-    template <typename Vector>
-    uint32_t Size32(const Vector& items) {
+    template <typename Vector> uint32_t Size32(const Vector& items) {
         m_nSize += 4;
         return static_cast<uint32_t>(items.size());
     }
-    template <typename Vector>
-    void Items(const Vector&, uint64_t, uint32_t) {}
+    template <typename Vector> void Items(const Vector&, uint64_t, uint32_t) {}
     void Bytes(const std::vector<uint8_t>& data, uint32_t) { m_nSize += data.size(); }
 
 private:

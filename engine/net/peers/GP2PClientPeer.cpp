@@ -136,18 +136,18 @@ bool GP2PClientPeer::CountHoleFailure() {
     return false;
 }
 
-uint16_t GP2PClientPeer::GetFileInfoState(const NETWORK::TzkFileKey& key) const {
+uint16_t GP2PClientPeer::GetFileInfoState(const CPEER::TzkFileId& key) const {
     Lock lock(m_Lock);
     const auto found = m_FileInfoStates.find(key);
     return found == m_FileInfoStates.end() ? FILE_INFO_NOT_ASKED : found->second;
 }
 
-void GP2PClientPeer::SetFileInfoState(const NETWORK::TzkFileKey& key, uint16_t state) {
+void GP2PClientPeer::SetFileInfoState(const CPEER::TzkFileId& key, uint16_t state) {
     Lock lock(m_Lock);
     m_FileInfoStates[key] = state;
 }
 
-void GP2PClientPeer::AddFileInfoKey(const NETWORK::TzkFileKey& key) {
+void GP2PClientPeer::AddFileInfoKey(const CPEER::TzkFileId& key) {
     Lock lock(m_Lock);
     m_FileInfoStates.emplace(key, FILE_INFO_NOT_ASKED);
 }
@@ -163,35 +163,35 @@ void GP2PClientPeer::ResetFileInfoStatesLocked() {
     }
 }
 
-uint32_t GP2PClientPeer::GetPieceCount(const NETWORK::TzkFileKey& key) const {
+uint32_t GP2PClientPeer::GetPieceCount(const CPEER::TzkFileId& key) const {
     Lock lock(m_Lock);
     const auto found = m_PieceCounts.find(key);
     return found == m_PieceCounts.end() ? 0 : found->second;
 }
 
-void GP2PClientPeer::SetPieceCount(const NETWORK::TzkFileKey& key, uint32_t count) {
+void GP2PClientPeer::SetPieceCount(const CPEER::TzkFileId& key, uint32_t count) {
     Lock lock(m_Lock);
     m_PieceCounts[key] = count;
 }
 
-bool GP2PClientPeer::AddSharedFile(const NETWORK::TzkFileKey& key) {
+bool GP2PClientPeer::AddSharedFile(const CPEER::TzkFileId& key) {
     Lock lock(m_Lock);
     return m_SharedFiles.insert(key).second;
 }
 
-void GP2PClientPeer::RemoveSharedFile(const NETWORK::TzkFileKey& key) {
+void GP2PClientPeer::RemoveSharedFile(const CPEER::TzkFileId& key) {
     Lock lock(m_Lock);
     m_SharedFiles.erase(key);
 }
 
-bool GP2PClientPeer::SharesFile(const NETWORK::TzkFileKey& key) const {
+bool GP2PClientPeer::SharesFile(const CPEER::TzkFileId& key) const {
     Lock lock(m_Lock);
     return m_SharedFiles.count(key) != 0;
 }
 
-std::vector<NETWORK::TzkFileKey> GP2PClientPeer::GetSharedFiles() const {
+std::vector<CPEER::TzkFileId> GP2PClientPeer::GetSharedFiles() const {
     Lock lock(m_Lock);
-    return std::vector<NETWORK::TzkFileKey>(m_SharedFiles.begin(), m_SharedFiles.end());
+    return std::vector<CPEER::TzkFileId>(m_SharedFiles.begin(), m_SharedFiles.end());
 }
 
 } // namespace P2P

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/messages/TzkFileKey.h"
+#include "config/TzkFileId.h"
 #include "net/messages/TzkPeerRecord.h"
 #include "net/peers/GP2PPeerBase.h"
 
@@ -59,18 +59,18 @@ public:
     // A run reached the peer: its state becomes `state`; attempts and failures start again.
     void HoleSucceeded(uint16_t state);
 
-    uint16_t GetFileInfoState(const NETWORK::TzkFileKey& key) const; // 0 when absent
-    void SetFileInfoState(const NETWORK::TzkFileKey& key, uint16_t state);
-    void AddFileInfoKey(const NETWORK::TzkFileKey& key); // with state 0 when absent
+    uint16_t GetFileInfoState(const CPEER::TzkFileId& key) const; // 0 when absent
+    void SetFileInfoState(const CPEER::TzkFileId& key, uint16_t state);
+    void AddFileInfoKey(const CPEER::TzkFileId& key); // with state 0 when absent
     void ResetFileInfoStates();
 
-    uint32_t GetPieceCount(const NETWORK::TzkFileKey& key) const; // 0 when absent
-    void SetPieceCount(const NETWORK::TzkFileKey& key, uint32_t count);
+    uint32_t GetPieceCount(const CPEER::TzkFileId& key) const; // 0 when absent
+    void SetPieceCount(const CPEER::TzkFileId& key, uint32_t count);
 
-    bool AddSharedFile(const NETWORK::TzkFileKey& key); // true when newly added
-    void RemoveSharedFile(const NETWORK::TzkFileKey& key);
-    bool SharesFile(const NETWORK::TzkFileKey& key) const;
-    std::vector<NETWORK::TzkFileKey> GetSharedFiles() const;
+    bool AddSharedFile(const CPEER::TzkFileId& key); // true when newly added
+    void RemoveSharedFile(const CPEER::TzkFileId& key);
+    bool SharesFile(const CPEER::TzkFileId& key) const;
+    std::vector<CPEER::TzkFileId> GetSharedFiles() const;
 
 private:
     friend class GP2PClientPeerMng;
@@ -85,9 +85,9 @@ private:
 
     mutable std::mutex m_Lock;
     uint16_t m_nPeerKind = PEER_KIND_PEER;
-    std::map<NETWORK::TzkFileKey, uint32_t> m_PieceCounts;
-    std::map<NETWORK::TzkFileKey, uint16_t> m_FileInfoStates;
-    std::set<NETWORK::TzkFileKey> m_SharedFiles;
+    std::map<CPEER::TzkFileId, uint32_t> m_PieceCounts;
+    std::map<CPEER::TzkFileId, uint16_t> m_FileInfoStates;
+    std::set<CPEER::TzkFileId> m_SharedFiles;
     NETWORK::TzkNetAddress m_ReachableAddress;
     int32_t m_nHoleAttempts = 0;
     int32_t m_nMaxHoleFailures = MAX_HOLE_FAILURES;

@@ -55,7 +55,8 @@ bool GP2PClientPeerMng::FindClientPeer(const CORE::TzkDigest& peerId, PeerPtr& p
     return true;
 }
 
-GP2PClientPeerMng::PeerPtr GP2PClientPeerMng::GetClientPeerById(const CORE::TzkDigest& peerId) const {
+GP2PClientPeerMng::PeerPtr
+GP2PClientPeerMng::GetClientPeerById(const CORE::TzkDigest& peerId) const {
     Lock lock(m_Lock);
     PeerPtr peer = FindLocked(peerId);
     if (!peer) {
@@ -99,7 +100,7 @@ void GP2PClientPeerMng::SetClientPeerAddress(const CORE::TzkDigest& peerId,
     MoveAddressLocked(peer, address);
 }
 
-bool GP2PClientPeerMng::AddPeerFileId(const NETWORK::TzkFileKey& key, const PeerPtr& peer) {
+bool GP2PClientPeerMng::AddPeerFileId(const CPEER::TzkFileId& key, const PeerPtr& peer) {
     Lock lock(m_Lock);
     return peer && peer->AddSharedFile(key);
 }
@@ -131,7 +132,7 @@ bool GP2PClientPeerMng::IsGivenUp(const CORE::TzkDigest& peerId) const {
 }
 
 GP2PClientPeerMng::PeerPtr GP2PClientPeerMng::EnterListedPeer(const TzkPeerRecord& record,
-                                                              const NETWORK::TzkFileKey& key,
+                                                              const CPEER::TzkFileId& key,
                                                               uint32_t origin, bool& isNew) {
     Lock lock(m_Lock);
     isNew = false;
@@ -171,8 +172,8 @@ GP2PClientPeerMng::EnterIncomingPeer(const CORE::TzkDigest& peerId,
     return peer;
 }
 
-GP2PClientPeerMng::PeerPtr GP2PClientPeerMng::SetClientPeerState(const NETWORK::TzkNetAddress& address,
-                                                                 uint16_t state) {
+GP2PClientPeerMng::PeerPtr
+GP2PClientPeerMng::SetClientPeerState(const NETWORK::TzkNetAddress& address, uint16_t state) {
     Lock lock(m_Lock);
     const auto id = m_PeersByAddress.find(address);
     PeerPtr peer = id == m_PeersByAddress.end() ? nullptr : FindLocked(id->second);
@@ -193,7 +194,7 @@ bool GP2PClientPeerMng::RecordHoleFailure(const CORE::TzkDigest& peerId) {
 }
 
 std::vector<GP2PClientPeerMng::PeerPtr>
-GP2PClientPeerMng::GetPeersOfFile(const NETWORK::TzkFileKey& key) const {
+GP2PClientPeerMng::GetPeersOfFile(const CPEER::TzkFileId& key) const {
     Lock lock(m_Lock);
     std::vector<PeerPtr> peers;
     for (const auto& entry : m_PeersById) {
@@ -204,7 +205,7 @@ GP2PClientPeerMng::GetPeersOfFile(const NETWORK::TzkFileKey& key) const {
     return peers;
 }
 
-size_t GP2PClientPeerMng::GetPeerCountOfFile(const NETWORK::TzkFileKey& key) const {
+size_t GP2PClientPeerMng::GetPeerCountOfFile(const CPEER::TzkFileId& key) const {
     Lock lock(m_Lock);
     size_t count = 0;
     for (const auto& entry : m_PeersById) {
@@ -213,7 +214,7 @@ size_t GP2PClientPeerMng::GetPeerCountOfFile(const NETWORK::TzkFileKey& key) con
     return count;
 }
 
-void GP2PClientPeerMng::RemoveFileFromPeers(const NETWORK::TzkFileKey& key) {
+void GP2PClientPeerMng::RemoveFileFromPeers(const CPEER::TzkFileId& key) {
     Lock lock(m_Lock);
     for (const auto& entry : m_PeersById) {
         entry.second->RemoveSharedFile(key);

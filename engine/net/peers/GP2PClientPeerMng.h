@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/TzkFileId.h"
 #include "core/TzkDigest.h"
 #include "core/TzkInstance.h"
-#include "net/messages/TzkFileKey.h"
 #include "net/messages/TzkNetAddress.h"
 #include "net/messages/TzkPeerRecord.h"
 #include "net/peers/GP2PClientPeer.h"
@@ -44,7 +44,7 @@ public:
     void SetClientPeerAddress(const CORE::TzkDigest& peerId, const NETWORK::TzkNetAddress& address);
     // True when `key` was not yet among the files `peer` shares: its piece map is then worth
     // asking for.
-    bool AddPeerFileId(const NETWORK::TzkFileKey& key, const PeerPtr& peer);
+    bool AddPeerFileId(const CPEER::TzkFileId& key, const PeerPtr& peer);
     // Forgets the peer; unless it is a lost peer (connected, then disconnected), its id goes into
     // the given-up set, and peer lists naming it are ignored from then on.
     void RemoveClientPeer(const CORE::TzkDigest& peerId);
@@ -54,7 +54,7 @@ public:
     // shares `key`. A known peer takes the record's addresses, value and NAT type; an unknown one
     // is entered with them, the origin and PEER_STATE_LISTED. Null for a given-up id; `isNew`
     // tells whether the entry was created. Reaching the peer is the caller's business.
-    PeerPtr EnterListedPeer(const TzkPeerRecord& record, const NETWORK::TzkFileKey& key,
+    PeerPtr EnterListedPeer(const TzkPeerRecord& record, const CPEER::TzkFileId& key,
                             uint32_t origin, bool& isNew);
     // A peer that contacted this engine from `address`: entered as incoming and connected when
     // unknown; a known one not connected yet (neither PEER_STATE_CONNECTED nor PEER_STATE_DIRECT)
@@ -67,10 +67,10 @@ public:
     bool RecordHoleFailure(const CORE::TzkDigest& peerId);
 
     // Per-file queries of the torrents.
-    std::vector<PeerPtr> GetPeersOfFile(const NETWORK::TzkFileKey& key) const;
-    size_t GetPeerCountOfFile(const NETWORK::TzkFileKey& key) const;
+    std::vector<PeerPtr> GetPeersOfFile(const CPEER::TzkFileId& key) const;
+    size_t GetPeerCountOfFile(const CPEER::TzkFileId& key) const;
     // `key` is no longer shared by any peer (the file is downloaded again from scratch).
-    void RemoveFileFromPeers(const NETWORK::TzkFileKey& key);
+    void RemoveFileFromPeers(const CPEER::TzkFileId& key);
     std::vector<PeerPtr> GetAllPeers() const;
 
 private:

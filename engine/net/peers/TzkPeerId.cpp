@@ -27,8 +27,9 @@ CORE::TzkDigest PeerIdFromGuid(const uint8_t (&guid)[16]) {
     char block[64] = {};
     // The text of the GUID's fields, which are the bytes below in this order.
     std::snprintf(block, sizeof(block),
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid[0], guid[1], guid[2], guid[3], guid[4], guid[5], guid[6], guid[7], guid[8],
-                  guid[9], guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
+                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid[0],
+                  guid[1], guid[2], guid[3], guid[4], guid[5], guid[6], guid[7], guid[8], guid[9],
+                  guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
     return CORE::CSHA1::Hash(block, sizeof(block));
 }
 
