@@ -26,9 +26,9 @@ bool Base64Decode(const std::string& strText, std::vector<uint8_t>& bytes) {
         return false;
     }
     bytes.resize(compact.size() / 4 * 3);
-    const int nDecoded = EVP_DecodeBlock(bytes.data(),
-                                         reinterpret_cast<const unsigned char*>(compact.data()),
-                                         static_cast<int>(compact.size()));
+    const int nDecoded =
+        EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(compact.data()),
+                        static_cast<int>(compact.size()));
     if (nDecoded < 0 || static_cast<size_t>(nDecoded) != bytes.size()) {
         bytes.clear();
         return false;

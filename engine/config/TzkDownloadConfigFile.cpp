@@ -91,8 +91,8 @@ bool TzkDownloadConfigFile::DownloadToFile(const std::string& strUrl,
     }
     Transfer transfer;
     transfer.pOwner = this;
-    transfer.fd = open(strLocalPath.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    transfer.fd =
+        open(strLocalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (transfer.fd < 0) {
         TZK::CORE::WriteLog("%s,cannot create %s,errno=%d", kLogName, strLocalPath.c_str(), errno);
         return false;
@@ -113,8 +113,7 @@ bool TzkDownloadConfigFile::DownloadToFile(const std::string& strUrl,
     curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(kMaxDownloadSize));
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadSize));
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &transfer);

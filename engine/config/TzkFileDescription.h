@@ -13,7 +13,7 @@ namespace CPEER {
 // One package file as its torrent description gives it: what the torrent downloads and how
 // every piece is verified.
 struct TzkFileDescription {
-    TzkFileId m_fileKey;         // the file's MD5 text
+    TzkFileId m_fileKey; // the file's MD5 text
     uint32_t m_nPieceCount = 0;
     uint32_t m_nPieceSize = 0;
     int64_t m_nFileSize = 0;

@@ -75,7 +75,8 @@ const std::vector<TzkAttributeInfo>& TzkLoadConfig::GetAttributes() {
     return s_attributes;
 }
 
-TzkLoadConfig::TzkLoadConfig() : m_pDocument(std::make_unique<tinyxml2::XMLDocument>()) {
+TzkLoadConfig::TzkLoadConfig()
+    : m_pDocument(std::make_unique<tinyxml2::XMLDocument>()), m_resolveHost(ResolveServerIP) {
     for (const TzkAttributeInfo& attribute : GetAttributes()) {
         if (attribute.pnValue != nullptr) {
             this->*attribute.pnValue = attribute.nDefault;
@@ -136,7 +137,9 @@ std::string TzkLoadConfig::GetDownLoadTorrentDir() {
     return GetInitialDirectory() + "/DownLoadTorrent";
 }
 
-std::string TzkLoadConfig::GetDownLoadFilesDir() { return GetInitialDirectory() + "/DownLoadFiles"; }
+std::string TzkLoadConfig::GetDownLoadFilesDir() {
+    return GetInitialDirectory() + "/DownLoadFiles";
+}
 
 void TzkLoadConfig::SetVersion(const std::string& strVersion) {
     m_strVersion = strVersion;

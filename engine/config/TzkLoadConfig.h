@@ -8,6 +8,7 @@
 #include "core/TzkInstance.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +95,10 @@ public:
     // Cancels a running package download when the flag turns true.
     void SetCancelFlag(const std::atomic<bool>* pCancel);
 
+    // Turns a server's ip text into an IPv4 address (ResolveServerIP unless replaced).
+    using HostResolver = std::function<bool(const std::string& strHost, uint32_t& nIP)>;
+    void SetHostResolver(HostResolver resolver) { m_resolveHost = std::move(resolver); }
+
     // The readers of the package files, each on a loaded document; false when the document is
     // not a valid file of its kind (a log line says why).
     bool ReadServerConfig(const tinyxml2::XMLDocument& document);
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<tinyxml2::XMLDocument> m_pDocument;
     TzkLoadXmlFile m_xmlFile;
     std::string m_strConfigUrl;
+    HostResolver m_resolveHost;
 
 public:
     bool m_bInitTorrent = false;

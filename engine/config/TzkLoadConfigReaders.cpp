@@ -78,8 +78,8 @@ bool TzkLoadConfig::ReadServerConfig(const tinyxml2::XMLDocument& document) {
                 return false;
             }
         } else if (XmlNameIs(pChild, "SuperNode")) {
-            for (const tinyxml2::XMLElement* pNode = pChild->FirstChildElement();
-                 pNode != nullptr; pNode = pNode->NextSiblingElement()) {
+            for (const tinyxml2::XMLElement* pNode = pChild->FirstChildElement(); pNode != nullptr;
+                 pNode = pNode->NextSiblingElement()) {
                 std::string ip;
                 if (XmlAttribute(pNode, "ip", ip) && !ip.empty()) {
                     m_setSuperNode.insert(ip);
@@ -115,7 +115,7 @@ bool TzkLoadConfig::AddTrackerList(const tinyxml2::XMLElement* pElement,
         uint64_t nPort = 0;
         TzkServerAddress address;
         if (!XmlParseUnsigned(port, 65535, nPort) || nPort == 0 ||
-            !ResolveServerIP(ip, address.m_nIP)) {
+            !m_resolveHost(ip, address.m_nIP)) {
             WriteLog("%s , %s entry skipped : ip=%s,port=%s", szMethod, pElement->Name(),
                      ip.c_str(), port.c_str());
             continue;
@@ -261,8 +261,8 @@ bool TzkLoadConfig::ReadTorrentConfig(const tinyxml2::XMLDocument& document,
                 m_nTotalSize = nSize;
             }
             std::vector<std::string> fragments;
-            for (const tinyxml2::XMLElement* pName = pChild->FirstChildElement();
-                 pName != nullptr; pName = pName->NextSiblingElement()) {
+            for (const tinyxml2::XMLElement* pName = pChild->FirstChildElement(); pName != nullptr;
+                 pName = pName->NextSiblingElement()) {
                 std::string text;
                 if (XmlElementText(pName, text)) {
                     fragments.push_back(XmlLower(text));
@@ -273,9 +273,8 @@ bool TzkLoadConfig::ReadTorrentConfig(const tinyxml2::XMLDocument& document,
             std::vector<TzkTorrentFileEntry> kept;
             std::vector<std::string> keptNames;
             for (size_t i = 0; i < m_vecTorrentFile.size(); ++i) {
-                const std::string& name = i < vecMemberNames.size()
-                                              ? vecMemberNames[i]
-                                              : m_vecTorrentFile[i].m_strPath;
+                const std::string& name =
+                    i < vecMemberNames.size() ? vecMemberNames[i] : m_vecTorrentFile[i].m_strPath;
                 const std::string lower = XmlLower(name);
                 for (const std::string& fragment : fragments) {
                     if (lower.find(fragment) != std::string::npos) {
@@ -335,7 +334,11 @@ bool TzkLoadConfig::AddSeedUrl(const tinyxml2::XMLElement* pSeed) {
             while (!mirror.empty() && mirror.back() == '/') {
                 mirror.pop_back();
             }
-            const std::string full = mirror.empty() ? path : mirror + "/" + path;
+            std::string full = mirror;
+            if (!full.empty()) {
+                full += '/';
+            }
+            full += path;
             if (!UrlFits(full, szMethod, "http seed")) {
                 return false;
             }

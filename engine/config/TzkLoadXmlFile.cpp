@@ -65,7 +65,7 @@ std::string TzkLoadXmlFile::LowerExtension(const std::string& strName) {
     const size_t slash = strName.find_last_of('/');
     const size_t dot = strName.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return std::string();
+        return {};
     }
     return XmlLower(strName.substr(dot));
 }
@@ -127,7 +127,8 @@ bool TzkLoadXmlFile::LoadConfig(const std::string& strUrl,
         return false;
     }
     for (const std::string& member : names) {
-        vecMembers.push_back(TzkPackageMember{member, packageFolder + "/" + member});
+        vecMembers.push_back(
+            TzkPackageMember{member, std::string(packageFolder).append("/").append(member)});
     }
     return true;
 }

@@ -24,7 +24,7 @@ struct TzkPackageMember {
 class TzkLoadXmlFile {
 public:
     // Texts longer than this are not configuration files.
-    static constexpr size_t kMaxXmlFileSize = 64 * 1024 * 1024;
+    static constexpr size_t kMaxXmlFileSize = size_t{64} * 1024 * 1024;
 
     TzkLoadXmlFile() = default;
     virtual ~TzkLoadXmlFile() = default;

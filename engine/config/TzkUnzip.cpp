@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kLogName = "TZK::CPEER::TzkUnzip";
 constexpr size_t kMaxNameLength = 1024;
 constexpr size_t kMaxComponentLength = 255;
-constexpr size_t kCopyBlock = 64 * 1024;
+constexpr size_t kCopyBlock = size_t{64} * 1024;
 
 struct ArchiveCloser {
     void operator()(void* pArchive) const { unzClose(pArchive); }
@@ -60,8 +60,8 @@ public:
     bool ExtractCurrent(std::string& strRelative) {
         unz_file_info64 info{};
         char szName[kMaxNameLength + 1] = {};
-        if (unzGetCurrentFileInfo64(m_pArchive, &info, szName, sizeof(szName), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo64(m_pArchive, &info, szName, sizeof(szName), nullptr, 0, nullptr,
+                                    0) != UNZ_OK) {
             WriteLog("%s,member header unreadable", kLogName);
             return false;
         }
@@ -101,8 +101,8 @@ private:
             return false;
         }
         const std::string path = m_strFolder + "/" + strRelative;
-        FdCloser file{open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                           0600)};
+        FdCloser file{
+            open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
         if (file.fd < 0) {
             WriteLog("%s,cannot write member=%s,errno=%d", kLogName, path.c_str(), errno);
             unzCloseCurrentFile(m_pArchive);

@@ -28,7 +28,9 @@ void RemoveTree(const std::string& strPath) {
 
 } // namespace
 
-TzkWorkFolder::~TzkWorkFolder() { Remove(); }
+TzkWorkFolder::~TzkWorkFolder() {
+    Remove();
+}
 
 const std::string& TzkWorkFolder::GetPath() {
     if (!m_strPath.empty()) {

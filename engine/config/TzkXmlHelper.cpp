@@ -9,8 +9,7 @@
 namespace TZK {
 namespace CPEER {
 
-const tinyxml2::XMLElement* XmlFindRoot(const tinyxml2::XMLDocument& document,
-                                        const char* szName) {
+const tinyxml2::XMLElement* XmlFindRoot(const tinyxml2::XMLDocument& document, const char* szName) {
     for (const tinyxml2::XMLElement* pElement = document.FirstChildElement(); pElement != nullptr;
          pElement = pElement->NextSiblingElement()) {
         if (std::string(pElement->Name()) == szName) {
@@ -54,8 +53,7 @@ bool XmlElementText(const tinyxml2::XMLElement* pElement, std::string& strText) 
     return true;
 }
 
-bool XmlAttribute(const tinyxml2::XMLElement* pElement, const char* szName,
-                  std::string& strValue) {
+bool XmlAttribute(const tinyxml2::XMLElement* pElement, const char* szName, std::string& strValue) {
     const char* szValue = pElement != nullptr ? pElement->Attribute(szName) : nullptr;
     if (szValue == nullptr) {
         strValue.clear();

@@ -15,13 +15,11 @@ namespace CPEER {
 // elements below them by name without regard to ASCII letter case, attributes by exact name.
 
 // The top-level element of that exact name, or null.
-const tinyxml2::XMLElement* XmlFindRoot(const tinyxml2::XMLDocument& document,
-                                        const char* szName);
+const tinyxml2::XMLElement* XmlFindRoot(const tinyxml2::XMLDocument& document, const char* szName);
 // Element name equal to szName without regard to ASCII letter case.
 bool XmlNameIs(const tinyxml2::XMLElement* pElement, const char* szName);
 // The first child element with that name (ASCII letter case ignored), or null.
-const tinyxml2::XMLElement* XmlFirstChild(const tinyxml2::XMLElement* pElement,
-                                          const char* szName);
+const tinyxml2::XMLElement* XmlFirstChild(const tinyxml2::XMLElement* pElement, const char* szName);
 // The text of the element's first child node with surrounding white space removed; false when
 // the first child is no text or the text is empty (an element without text counts as absent).
 bool XmlElementText(const tinyxml2::XMLElement* pElement, std::string& strText);

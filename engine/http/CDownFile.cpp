@@ -216,8 +216,7 @@ int CDownFile::RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, i
         std::string target = szLocation;
         if (target.front() == '/') {
             target = "http://" + parts.host +
-                     (parts.port != 80 ? ":" + std::to_string(parts.port) : std::string()) +
-                     target;
+                     (parts.port != 80 ? ":" + std::to_string(parts.port) : std::string()) + target;
         }
         socket.CloseSocket();
         socket.ClearResponseHeader();
@@ -231,8 +230,9 @@ int CDownFile::CheckServedRange(int nResult, int64_t nFrom, const char* szUrl) {
     CHttpSocket& socket = *m_pSocket;
     char szValue[CHttpSocket::kFieldBufferSize];
     // A chunked body would hand its framing to the caller as piece data.
-    const bool bChunked = socket.GetHeaderField("transfer-encoding", szValue, sizeof(szValue)) > 0 &&
-                          Contains(Lower(szValue), "chunked");
+    const bool bChunked =
+        socket.GetHeaderField("transfer-encoding", szValue, sizeof(szValue)) > 0 &&
+        Contains(Lower(szValue), "chunked");
     int64_t nServedFrom = 0;
     if (nResult == HTTP_RESULT_PARTIAL) {
         nServedFrom = -1;

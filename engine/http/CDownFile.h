@@ -10,16 +10,16 @@ namespace NETWORK {
 
 // Results of CDownFile::Request and values of its last error.
 enum HttpResult : int {
-    HTTP_RESULT_OK = 20,                 // "200 ok": the whole resource follows
-    HTTP_RESULT_PARTIAL = 21,            // "206 partial content": the requested range follows
-    HTTP_RESULT_UNAUTHORIZED = 22,       // "401 unauthorized"
-    HTTP_RESULT_NOT_FOUND = 23,          // "404 not found"
-    HTTP_RESULT_SOCKET_FAILED = 24,      // socket creation failed
-    HTTP_RESULT_CONNECT_FAILED = 25,     // no connection (or a URL that names none)
-    HTTP_RESULT_SEND_FAILED = 26,        // request not sent, or no response header
-    HTTP_RESULT_BODY_CUT_SHORT = 28,     // body ended before the requested length
-    HTTP_RESULT_RANGE_NOT_SERVED = 29,   // the answer does not carry the requested byte range
-    HTTP_RESULT_NO_STATUS = 30,          // no known status line
+    HTTP_RESULT_OK = 20,               // "200 ok": the whole resource follows
+    HTTP_RESULT_PARTIAL = 21,          // "206 partial content": the requested range follows
+    HTTP_RESULT_UNAUTHORIZED = 22,     // "401 unauthorized"
+    HTTP_RESULT_NOT_FOUND = 23,        // "404 not found"
+    HTTP_RESULT_SOCKET_FAILED = 24,    // socket creation failed
+    HTTP_RESULT_CONNECT_FAILED = 25,   // no connection (or a URL that names none)
+    HTTP_RESULT_SEND_FAILED = 26,      // request not sent, or no response header
+    HTTP_RESULT_BODY_CUT_SHORT = 28,   // body ended before the requested length
+    HTTP_RESULT_RANGE_NOT_SERVED = 29, // the answer does not carry the requested byte range
+    HTTP_RESULT_NO_STATUS = 30,        // no known status line
     HTTP_RESULT_NEGATIVE_LENGTH = 1,
     HTTP_RESULT_NOT_OPENED = 4,
     HTTP_RESULT_NEGATIVE_OFFSET = 6,

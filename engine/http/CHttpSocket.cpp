@@ -29,7 +29,7 @@ namespace {
 
 // Large enough that a whole piece arrives in a few system calls; the header is taken from the
 // front of the first read and the body bytes behind it are kept for Receive.
-constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kReadBufferSize = size_t{64} * 1024;
 
 int ResolveWithSystem(const std::string& host, int port, std::vector<sockaddr_in>& addresses) {
     addrinfo hints{};
@@ -81,7 +81,9 @@ CHttpSocket::CHttpSocket() : m_readBuffer(kReadBufferSize), m_resolver(ResolveWi
     m_random = [pRandom]() { return pRandom->Next(); };
 }
 
-CHttpSocket::~CHttpSocket() { CloseSocket(); }
+CHttpSocket::~CHttpSocket() {
+    CloseSocket();
+}
 
 bool CHttpSocket::Socket() {
     if (m_hSocket >= 0) {
@@ -181,15 +183,14 @@ bool CHttpSocket::Connect(const char* szHost, int nPort) {
 bool CHttpSocket::SendRequest() {
     int nSent = 0;
     while (nSent < m_nRequestLength) {
-        const ssize_t n =
-            send(m_hSocket, m_szRequest + nSent, static_cast<size_t>(m_nRequestLength - nSent),
-                 MSG_NOSIGNAL);
+        const ssize_t n = send(m_hSocket, m_szRequest + nSent,
+                               static_cast<size_t>(m_nRequestLength - nSent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            WriteLog("%s,Send Error, IP=%s,Code=%d", "CHttpSocket::SendRequest",
-                     m_szServerAddress, errno);
+            WriteLog("%s,Send Error, IP=%s,Code=%d", "CHttpSocket::SendRequest", m_szServerAddress,
+                     errno);
             return false;
         }
         nSent += static_cast<int>(n);
@@ -210,7 +211,8 @@ const char* CHttpSocket::GetResponseHeader(int& nSize) {
     for (;;) {
         const char* pData = m_readBuffer.data();
         const char* pEnd = pData + m_nReadEnd;
-        const char* pTerminator = std::search(pData, pEnd, "\r\n\r\n", "\r\n\r\n" + 4);
+        static constexpr char kTerminator[] = "\r\n\r\n";
+        const char* pTerminator = std::search(pData, pEnd, kTerminator, kTerminator + 4);
         if (pTerminator != pEnd) {
             const size_t nHeader = static_cast<size_t>(pTerminator - pData) + 4;
             if (nHeader > static_cast<size_t>(kHeaderBufferSize)) {
@@ -229,8 +231,8 @@ const char* CHttpSocket::GetResponseHeader(int& nSize) {
         if (m_nReadEnd >= static_cast<size_t>(kHeaderBufferSize)) {
             break;
         }
-        const ssize_t n = recv(m_hSocket, m_readBuffer.data() + m_nReadEnd,
-                               m_readBuffer.size() - m_nReadEnd, 0);
+        const ssize_t n =
+            recv(m_hSocket, m_readBuffer.data() + m_nReadEnd, m_readBuffer.size() - m_nReadEnd, 0);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -436,8 +438,7 @@ HttpAddressEntry* CHttpSocket::getaddrbyname(const char* szHost, int nPort) {
             return nullptr;
         }
         if (resolved.empty()) {
-            WriteLog("%s,No Ip,szHostName=%s,Code=%d", "CHttpSocket::getaddrbyname", szHost,
-                     error);
+            WriteLog("%s,No Ip,szHostName=%s,Code=%d", "CHttpSocket::getaddrbyname", szHost, error);
             return nullptr;
         }
         std::vector<HttpAddressEntry> entries;
@@ -520,8 +521,8 @@ void CHttpSocket::UpdateWeight() {
     }
     const int64_t elapsed = std::max<int64_t>(MillisecondsSince(m_nConnectTime), 1);
     const int64_t speed = std::min<int64_t>(m_nRecvBytes / elapsed, INT32_MAX);
-    m_pCurrentAddress->weight = static_cast<int32_t>(
-        std::max<int64_t>(speed, HttpAddressEntry::kMinimum));
+    m_pCurrentAddress->weight =
+        static_cast<int32_t>(std::max<int64_t>(speed, HttpAddressEntry::kMinimum));
 }
 
 void CHttpSocket::Reset() {
