@@ -106,10 +106,10 @@ bool TzkLoadTorrent::ReadFile(const tinyxml2::XMLElement* pFile) {
     uint64_t nSize = 0;
     uint64_t nCount = 0;
     uint64_t nPieceSize = 0;
+    // A zero-byte file has no pieces; it is still created and verified like any other.
     if (!XmlParseUnsigned(size, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()),
-                          nSize) ||
-        nSize == 0) {
-        return Fail("filesize is not a positive 64-bit number", size);
+                          nSize)) {
+        return Fail("filesize is not a 64-bit number", size);
     }
     if (!XmlParseUnsigned(pieceSize, kMaxPieceSize, nPieceSize) || nPieceSize == 0) {
         return Fail("piecesize is out of range", pieceSize);

@@ -432,6 +432,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         "' piecenum='3' piecesize='0'",
                                     kGoodPieces),
                         false},
+        DescriptionCase{"emptyFileWithAPiece",
+                        Description("filename='game.pak' filesize='0' md5='" + kMd5A +
+                                        "' piecenum='1' piecesize='16384'",
+                                    "<piece sha1='" + Digest(0) + "'/>"),
+                        false},
         DescriptionCase{"fileSizeOverflow",
                         Description("filename='game.pak' filesize='9223372036854775808' md5='" +
                                         kMd5A + "' piecenum='3' piecesize='16384'",
@@ -441,6 +446,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "<torrent><file " + kGoodFile + ">" + kGoodPieces + "</file></torrent>",
                         false}),
     [](const testing::TestParamInfo<DescriptionCase>& param) { return param.param.name; });
+
+TEST(XmlFiles, EmptyFileHasNoPieces) {
+    const std::string xml = Description(
+        "filename='empty.dat' filesize='0' md5='d41d8cd98f00b204e9800998ecf8427e' piecenum='0' "
+        "piecesize='16384'",
+        "");
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(tinyxml2::XML_SUCCESS, document.Parse(xml.data(), xml.size()));
+    TzkLoadTorrent reader;
+    ASSERT_TRUE(reader.ReadTorrent(document));
+    EXPECT_EQ(0, reader.GetFileDescription().m_nFileSize);
+    EXPECT_EQ(0u, reader.GetFileDescription().m_nPieceCount);
+    EXPECT_TRUE(reader.GetFileDescription().m_pieceDigests.empty());
+}
 
 TEST(XmlFiles, MalformedFilesFailToLoad) {
     testsupport::TempDir dir;

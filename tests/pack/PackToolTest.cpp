@@ -160,10 +160,11 @@ TEST_F(PackToolTest, RefusesWhatTheDownloaderCouldNotUse) {
     EXPECT_NE(std::string::npos, messages.find("same content"));
     fs::remove(dir / "in" / "copy.bin");
 
-    WriteFile(dir / "in" / "empty.bin", "");
-    EXPECT_EQ(1, PackVersion("1.0", mirror));
-    EXPECT_NE(std::string::npos, messages.find("empty"));
     EXPECT_FALSE(fs::exists(dir / "out" / "config" / "Config.zip")) << "nothing half-written";
+
+    // A zero-byte file is part of a package like any other.
+    WriteFile(dir / "in" / "empty.bin", "");
+    EXPECT_EQ(0, PackVersion("1.0", mirror)) << messages;
 }
 
 } // namespace

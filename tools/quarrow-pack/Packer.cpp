@@ -117,9 +117,6 @@ bool Packer::ScanInput() {
             return Error("file name not accepted by the downloader: " + name);
         }
         const auto size = static_cast<int64_t>(entry.file_size());
-        if (size == 0) {
-            return Error(name + " is empty; the downloader cannot fetch an empty file");
-        }
         m_files.push_back(
             PackFile{name, entry.path().string(), size, m_options.pieceSize, std::string(), {}});
     }
