@@ -76,4 +76,16 @@ std::string EncodeJpeg(const std::vector<std::uint32_t>& rgba, int width, int he
     return file;
 }
 
+std::string TwoFrameGif() {
+    const unsigned char bytes[] = {
+        'G',  'I',  'F', '8', '9', 'a',  1, 0, 1, 0, 0x80, 0, 0, // screen 1×1, 2 colours
+        0xFF, 0,    0,   0,   0,   0xFF,                         // red, blue
+        0x21, 0xF9, 4,   0,   10,  0,    0, 0,                   // 10 hundredths
+        0x2C, 0,    0,   0,   0,   1,    0, 1, 0, 0, 2,    2, 0x44, 0x01, 0, // pixel index 0
+        0x21, 0xF9, 4,   0,   20,  0,    0, 0,                               // 20 hundredths
+        0x2C, 0,    0,   0,   0,   1,    0, 1, 0, 0, 2,    2, 0x4C, 0x01, 0, // pixel index 1
+        0x3B};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 } // namespace uitest

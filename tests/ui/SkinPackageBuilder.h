@@ -25,6 +25,8 @@ void WritePackage(const std::filesystem::path& path, const std::string& bytes, b
 std::string EncodePng(const std::vector<std::uint32_t>& rgba, int width, int height);
 std::string EncodeBmp(const std::vector<std::uint32_t>& rgba, int width, int height);
 std::string EncodeJpeg(const std::vector<std::uint32_t>& rgba, int width, int height);
+// A GIF of 1×1 frames: red for 100 ms, then blue for 200 ms.
+std::string TwoFrameGif();
 // RGBA packed as 0xRRGGBBAA for readable fixtures.
 constexpr std::uint32_t Rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |

@@ -86,6 +86,8 @@ public:
     LRESULT Deliver(std::uint32_t message, WPARAM wParam, LPARAM lParam, int* handled = nullptr);
 
     CFrameWnd* Host() const { return m_host; }
+    // The WndClass the node was made as (UIWC_WINDOW for plain nodes).
+    std::uint32_t ClassId() const { return m_classId; }
     CWndKernel* Parent() const { return m_parent; }
     const std::vector<CWndKernel*>& Children() const { return m_children; }
     const RECT& Rect() const { return m_rect; }

@@ -3,6 +3,8 @@
 // Everything a program uses of the skin UI library BrimbleUI.
 
 #include "BrimbleUI/BrimbleApp.h"
+#include "BrimbleUI/BrimbleContainer.h"
+#include "BrimbleUI/BrimbleControls.h"
 #include "BrimbleUI/BrimbleLayout.h"
 #include "BrimbleUI/BrimbleMessages.h"
 #include "BrimbleUI/BrimbleResources.h"

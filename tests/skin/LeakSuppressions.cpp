@@ -1,7 +1,0 @@
-// Read by LeakSanitizer at exit in the sanitizer build.
-//
-// fontconfig never frees a few allocations of its own initialisation (reached through the UI
-// library's fonts); they are the system library's, made once per process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -1,0 +1,277 @@
+#include "ui/controls/Button.h"
+
+#include "BrimbleUI/BrimbleMessages.h"
+
+#include "ui/controls/ControlPlacement.h"
+#include "ui/controls/ControlXml.h"
+#include "ui/framework/FrameWnd.h"
+#include "ui/framework/WndClassRegistry.h"
+#include "ui/resources/TextPainter.h"
+
+#include <algorithm>
+
+namespace BrimbleUI {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterWndClass(UIWC_BUTTON, []() -> CWndKernel* { return new CButton; });
+
+constexpr int kContentInset = 2;
+
+} // namespace
+
+CButton::~CButton() {
+    for (Look& look : m_looks) {
+        if (look.background != nullptr) {
+            look.background->Destroy();
+        }
+        if (look.font != nullptr) {
+            look.font->Release();
+        }
+    }
+    if (m_icon != nullptr) {
+        m_icon->Release();
+    }
+}
+
+LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam, int& handled) {
+    handled = 1;
+    switch (message) {
+    case UIM_BUTTON_SETSTATE:
+        return SetLook(wParam, reinterpret_cast<const StateStyle*>(lParam));
+    case UIM_BUTTON_SETICON:
+        return SetIcon(reinterpret_cast<IImage*>(lParam));
+    case UIM_SETTEXT:
+        SetText(reinterpret_cast<const char16_t*>(lParam));
+        return 1;
+    case UIM_PAINT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case UIM_QUERYTABSTOP:
+        return 1;
+    case WM_MOUSEMOVE:
+        if (m_state == Normal) {
+            SetState(Hover);
+        }
+        SetCursor(ws::Cursor::Hand);
+        if (m_host != nullptr && !m_host->Ui().IsKeyDown(ws::VK_LBUTTON)) {
+            m_pressed = false;
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetState(Pushed);
+        m_pressed = true;
+        SetCursor(ws::Cursor::Hand);
+        return 0;
+    case WM_LBUTTONUP:
+        SetState(Hover);
+        if (m_pressed && m_parent != nullptr && IsEnabled() && !Click()) {
+            return 0;
+        }
+        m_pressed = false;
+        SetCursor(ws::Cursor::Hand);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The focus button shows its hover look.
+        InvalidateRect(nullptr);
+        break;
+    case WM_MOUSELEAVE:
+        if (m_state != Normal) {
+            SetState(Normal);
+        }
+        SetCursor(ws::Cursor::Arrow);
+        break;
+    default:
+        break;
+    }
+    return CWndKernel::ProcessMessage(message, wParam, lParam, handled);
+}
+
+LRESULT CButton::SetLook(WPARAM index, const StateStyle* style) {
+    if (index > UIBL_DISABLED || style == nullptr) {
+        return 0;
+    }
+    Look& look = m_looks[index];
+    if (style->background != nullptr) {
+        style->background->Copy();
+    }
+    if (look.background != nullptr) {
+        look.background->Destroy();
+    }
+    look.background = style->background;
+    if (style->font != nullptr) {
+        style->font->AddRef();
+    }
+    if (look.font != nullptr) {
+        look.font->Release();
+    }
+    look.font = style->font;
+    look.color = style->textColor;
+    look.hasColor = style->hasColor != 0;
+    look.defined = true;
+    InvalidateRect(nullptr);
+    return 1;
+}
+
+LRESULT CButton::SetIcon(IImage* icon) {
+    if (icon == nullptr) {
+        return 0;
+    }
+    icon->AddRef();
+    if (m_icon != nullptr) {
+        m_icon->Release();
+    }
+    m_icon = icon;
+    InvalidateRect(nullptr);
+    return 1;
+}
+
+void CButton::SetState(State state) {
+    m_state = state;
+    InvalidateRect(nullptr);
+}
+
+bool CButton::Click() {
+    m_parent->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
+    // The click may have closed the window the button was part of.
+    return m_host != nullptr;
+}
+
+void CButton::SetText(const char16_t* text) {
+    m_text = text != nullptr ? text : u"";
+    InvalidateRect(nullptr);
+    if ((m_style & UIBS_FIX) == 0) {
+        return;
+    }
+    const TextSize size = MeasureText(m_looks[UIBL_NORMAL].font, m_text);
+    long long width = size.width + 2LL * kContentInset;
+    long long height = size.height;
+    if (m_icon != nullptr) {
+        width += m_icon->GetWidth() + kContentInset;
+        height = std::max<long long>(height, m_icon->GetHeight());
+    }
+    FitControlSize(*this, m_range, width + static_cast<long long>(m_margins.left) + m_margins.right,
+                   height + 2LL * kContentInset + m_margins.top + m_margins.bottom);
+}
+
+const CButton::Look& CButton::CurrentLook() {
+    unsigned index = m_state;
+    if (!IsEnabled()) {
+        index = UIBL_DISABLED;
+    } else if (m_host != nullptr && m_host->GetFocus() == this) {
+        index = UIBL_HOVER;
+    }
+    return m_looks[index].defined ? m_looks[index] : m_looks[UIBL_NORMAL];
+}
+
+void CButton::Paint(HDC dc) {
+    if (dc == nullptr) {
+        return;
+    }
+    const Look& look = CurrentLook();
+    RECT rect{};
+    GetClientRect(&rect);
+    if (look.background != nullptr) {
+        look.background->Draw(dc, &rect, 1);
+    }
+    rect = RECT{rect.left + kContentInset, rect.top + kContentInset, rect.right - kContentInset,
+                rect.bottom - kContentInset};
+    if (m_icon != nullptr) {
+        m_icon->DrawAt(dc, rect.left, rect.top + (RectHeight(rect) - m_icon->GetHeight()) / 2, 0);
+        rect.left += m_icon->GetWidth() + kContentInset;
+    }
+    if (!m_text.empty()) {
+        SetTextColor(dc, look.hasColor ? look.color : Color{0, 0, 0, 0});
+        DrawText(dc, look.font, m_text, rect,
+                 DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+}
+
+// ---- the factory --------------------------------------------------------------------------------
+
+namespace {
+
+// One look read along the template chain: background and font from their first occurrence, the
+// colour from the first occurrence of the look element, or none when that one has no colour.
+struct LookXml {
+    bool present = false;
+    IBackground* background = nullptr;
+    IFont* font = nullptr;
+    Color color{0, 0, 0, 0};
+    bool hasColor = false;
+};
+
+LookXml ReadLook(const ControlXml& xml, const char16_t* element) {
+    LookXml look;
+    for (IXmlNode* node : xml.All(element)) {
+        look.present = true;
+        if (look.background == nullptr) {
+            if (IXmlNode* background = node->FindChild(u"Background")) {
+                look.background = LoadBackground(xml.Res(), background);
+            }
+        }
+        if (look.font == nullptr) {
+            if (IXmlNode* font = node->FindChild(u"Font")) {
+                look.font = LoadFont(xml.Res(), font);
+            }
+        }
+        if (IXmlNode* color = node->FindChild(u"TextColor")) {
+            if (!look.hasColor) {
+                look.hasColor = LoadColor(xml.Res(), color, look.color) != 0;
+            }
+        } else {
+            look.hasColor = false;
+        }
+    }
+    return look;
+}
+
+} // namespace
+
+IWindow* CreateButton(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
+    static const StyleWord kStyles[] = {{u"Fix", UIBS_FIX}};
+    const ControlXml xml(res, element, u"Button");
+    if (!xml.IsValid()) {
+        return nullptr;
+    }
+    IRange* range = xml.LoadFirstRange();
+    CWndKernel* button = PlaceControl(parent, UIWC_BUTTON, xml.Style(kStyles), xml.Name(), range,
+                                      Reuse::OnSkinChange);
+    if (button == nullptr) {
+        if (range != nullptr) {
+            range->Destroy();
+        }
+        return nullptr;
+    }
+    HandOverRange(button, range);
+    static const char16_t* const kLookElements[] = {u"Normal", u"Hover", u"Pushed", u"Disable"};
+    for (WPARAM index = 0; index <= UIBL_DISABLED; ++index) {
+        const LookXml look = ReadLook(xml, kLookElements[index]);
+        if (!look.present) {
+            continue;
+        }
+        StateStyle style{look.background, look.font, look.color, look.hasColor ? 1 : 0};
+        button->SendMessageW(UIM_BUTTON_SETSTATE, index, reinterpret_cast<LPARAM>(&style));
+        if (look.background != nullptr) {
+            look.background->Destroy();
+        }
+        if (look.font != nullptr) {
+            look.font->Release();
+        }
+    }
+    if (IXmlNode* iconElement = xml.First(u"Icon")) {
+        if (IImage* icon = LoadImageW(res, iconElement)) {
+            button->SendMessageW(UIM_BUTTON_SETICON, 0, reinterpret_cast<LPARAM>(icon));
+            icon->Release();
+        }
+    }
+    if (IXmlNode* text = xml.First(u"Text"); text != nullptr && *text->GetText() != u'\0') {
+        button->SendMessageW(UIM_SETTEXT, 0, reinterpret_cast<LPARAM>(text->GetText()));
+    }
+    button->ShowWindow(1, 0);
+    return button;
+}
+
+} // namespace BrimbleUI

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BrimbleUI/BrimbleControls.h"
+
+#include "ui/framework/WndKernel.h"
+
+namespace BrimbleUI {
+
+// An image button: four looks (normal, hover, pushed, disabled), an optional icon and a caption.
+// A press and release on the button sends WM_COMMAND (0, its name) to its parent.
+class CButton final : public CWndKernel {
+public:
+    CButton() { m_classId = UIWC_BUTTON; }
+
+    LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
+                           int& handled) override;
+
+private:
+    enum State { Normal = 0, Hover = 1, Pushed = 2 };
+
+    struct Look {
+        IBackground* background = nullptr;
+        IFont* font = nullptr;
+        Color color{0, 0, 0, 0};
+        bool hasColor = false;
+        bool defined = false;
+    };
+
+    ~CButton() override;
+    LRESULT SetLook(WPARAM index, const StateStyle* style);
+    LRESULT SetIcon(IImage* icon);
+    void SetState(State state);
+    // False when the button was destroyed by whoever handled its click.
+    bool Click();
+    void SetText(const char16_t* text);
+    void Paint(HDC dc);
+    const Look& CurrentLook();
+
+    Look m_looks[4];
+    IImage* m_icon = nullptr;
+    State m_state = Normal;
+    bool m_pressed = false;
+};
+
+} // namespace BrimbleUI

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "BrimbleUI/BrimbleLayout.h"
+#include "BrimbleUI/BrimbleWindow.h"
+
+#include <cstdint>
+
+namespace BrimbleUI {
+
+class CWndKernel;
+
+// When a factory takes the parent's existing child of the same name instead of making one.
+enum class Reuse {
+    // During a skin change (buttons, statics, progress bars).
+    OnSkinChange,
+    // Always; during a skin change nothing new is made (pictures).
+    Always,
+};
+
+// The window of a control being made from XML: the parent's child of that name and class when
+// `reuse` says so (its style replaced), otherwise a new node of `cls` without owner filter,
+// placed by `range` relative to the parent (the screen without parent) or at (0, 0, 1, 1) without
+// range. Null when there is none.
+CWndKernel* PlaceControl(IWindow* parent, WndClass cls, std::uint32_t style, const char16_t* name,
+                         IRange* range, Reuse reuse);
+
+// Hands the range to the control (UIM_SETRANGE) and drops the caller's reference.
+void HandOverRange(IWindow* control, IRange* range);
+
+// Resizes a control that fits its content, keeping its place; when it has a range and a parent,
+// the range takes the new size and the parent lays out its children again, so that controls
+// anchored to this one follow. Sizes are kept within what a window can have.
+void FitControlSize(CWndKernel& control, IRange* range, long long width, long long height);
+
+} // namespace BrimbleUI

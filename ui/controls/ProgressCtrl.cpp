@@ -1,0 +1,118 @@
+#include "ui/controls/ProgressCtrl.h"
+
+#include "BrimbleUI/BrimbleMessages.h"
+
+#include "ui/controls/ControlPlacement.h"
+#include "ui/controls/ControlXml.h"
+#include "ui/framework/WndClassRegistry.h"
+
+namespace BrimbleUI {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterWndClass(UIWC_PROGRESS, []() -> CWndKernel* { return new CProgressCtrl; });
+
+} // namespace
+
+CProgressCtrl::~CProgressCtrl() {
+    if (m_bar != nullptr) {
+        m_bar->Destroy();
+    }
+}
+
+LRESULT CProgressCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
+                                      int& handled) {
+    handled = 1;
+    switch (message) {
+    case UIM_PROGRESS_SETBAR:
+        SetBar(reinterpret_cast<IBackground*>(lParam));
+        return 1;
+    case UIM_PROGRESS_SETRANGE:
+        m_max = static_cast<int>(lParam);
+        InvalidateRect(nullptr);
+        return 0;
+    case UIM_PROGRESS_SETPOS:
+        m_pos = static_cast<int>(lParam);
+        InvalidateRect(nullptr);
+        return 0;
+    case UIM_PROGRESS_GETPOS:
+        if (auto* position = reinterpret_cast<int*>(lParam)) {
+            *position = m_pos;
+        }
+        return 0;
+    case UIM_INITIALIZED:
+        m_max = 100;
+        m_pos = 0;
+        InvalidateRect(nullptr);
+        return 1;
+    case UIM_PAINT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    return CWndKernel::ProcessMessage(message, wParam, lParam, handled);
+}
+
+void CProgressCtrl::SetBar(IBackground* bar) {
+    if (bar != nullptr) {
+        bar->Copy();
+    }
+    if (m_bar != nullptr) {
+        m_bar->Destroy();
+    }
+    m_bar = bar;
+    InvalidateRect(nullptr);
+}
+
+void CProgressCtrl::Paint(HDC dc) {
+    // Without a maximum there is nothing to measure the position against.
+    if (dc == nullptr || m_bar == nullptr || m_max == 0) {
+        return;
+    }
+    RECT filled{};
+    GetClientRect(&filled);
+    const long long width = RectWidth(filled);
+    filled.right = static_cast<int>(filled.left + width * m_pos / m_max);
+    if (filled.right > filled.left) {
+        m_bar->Draw(dc, &filled, 0);
+    }
+}
+
+IWindow* CreateProgress(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
+    const ControlXml xml(res, element, u"Progress");
+    if (!xml.IsValid()) {
+        return nullptr;
+    }
+    // Its style words are a window's; alone on the screen it is a tool window.
+    std::uint32_t style = xml.Style(WindowStyleBits);
+    if (parent == nullptr) {
+        style |= UIWS_NOAPPWND;
+    }
+    IRange* range = xml.LoadFirstRange();
+    CWndKernel* control =
+        PlaceControl(parent, UIWC_PROGRESS, style, xml.Name(), range, Reuse::OnSkinChange);
+    if (control == nullptr) {
+        if (range != nullptr) {
+            range->Destroy();
+        }
+        return nullptr;
+    }
+    if (IXmlNode* background = xml.First(u"Background")) {
+        control->SendMessageW(UIM_SETBACKGROUND, 0,
+                              reinterpret_cast<LPARAM>(LoadBackground(res, background)));
+    }
+    HandOverRange(control, range);
+    if (IXmlNode* barElement = xml.First(u"ProgressBack")) {
+        if (IBackground* bar = LoadBackground(res, barElement)) {
+            control->SendMessageW(UIM_PROGRESS_SETBAR, 0, reinterpret_cast<LPARAM>(bar));
+            bar->Destroy();
+        }
+    }
+    control->SendMessageW(UIM_INITIALIZED, 0, 0);
+    control->ShowWindow(1, 0);
+    return control;
+}
+
+} // namespace BrimbleUI

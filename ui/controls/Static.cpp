@@ -1,0 +1,184 @@
+#include "ui/controls/Static.h"
+
+#include "BrimbleUI/BrimbleMessages.h"
+
+#include "ui/controls/ControlPlacement.h"
+#include "ui/controls/ControlXml.h"
+#include "ui/framework/WndClassRegistry.h"
+#include "ui/resources/TextPainter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace BrimbleUI {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    RegisterWndClass(UIWC_STATIC, []() -> CWndKernel* { return new CStatic; });
+
+// Window coordinates travel in 16 bits; margins beyond that are damage.
+constexpr int kLargestMargin = 32767;
+
+} // namespace
+
+CStatic::~CStatic() {
+    if (m_font != nullptr) {
+        m_font->Release();
+    }
+}
+
+LRESULT CStatic::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam, int& handled) {
+    handled = 1;
+    switch (message) {
+    case UIM_STATIC_SETFONT:
+        SetFont(reinterpret_cast<IFont*>(lParam));
+        return 1;
+    case UIM_STATIC_SETCOLOR:
+        if (const auto* color = reinterpret_cast<const Color*>(lParam)) {
+            m_color = *color;
+            m_hasColor = true;
+        } else {
+            m_hasColor = false;
+        }
+        InvalidateRect(nullptr);
+        return 1;
+    case UIM_STATIC_SETMAXWIDTH:
+        m_maxWidth = static_cast<int>(std::min<WPARAM>(wParam, kLargestMargin));
+        return 1;
+    case UIM_SETTEXT:
+        SetText(reinterpret_cast<const char16_t*>(lParam));
+        return 1;
+    case UIM_PAINT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    return CWndKernel::ProcessMessage(message, wParam, lParam, handled);
+}
+
+void CStatic::SetFont(IFont* font) {
+    if (font != nullptr) {
+        font->AddRef();
+    }
+    if (m_font != nullptr) {
+        m_font->Release();
+    }
+    m_font = font;
+    InvalidateRect(nullptr);
+}
+
+void CStatic::SetText(const char16_t* text) {
+    m_text = text != nullptr ? text : u"";
+    InvalidateRect(nullptr);
+    if ((m_style & UISS_FIX) == 0) {
+        return;
+    }
+    const TextSize size = MeasureText(m_font, m_text);
+    long long width = static_cast<long long>(size.width) + m_margins.left + m_margins.right;
+    const long long height = static_cast<long long>(size.height) + m_margins.top + m_margins.bottom;
+    if ((m_style & UISS_MAXWIDTH) != 0 && m_maxWidth >= 0 && m_maxWidth < width) {
+        width = m_maxWidth;
+    }
+    FitControlSize(*this, m_range, width, height);
+}
+
+unsigned CStatic::TextFormat() const {
+    unsigned format = (m_style & UISS_PATHELLIPSIS) != 0 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+    if ((m_style & UISS_MULTILINE) != 0) {
+        return format | DT_EDITCONTROL | DT_WORDBREAK;
+    }
+    format |= DT_SINGLELINE;
+    if ((m_style & UISS_FIX) == 0) {
+        format |= (m_style & UISS_CENTER) != 0 ? DT_CENTER : 0u;
+        format |= (m_style & UISS_VCENTER) != 0 ? DT_VCENTER : 0u;
+        format |= (m_style & UISS_RIGHT) != 0 ? DT_RIGHT : 0u;
+        format |= (m_style & UISS_BOTTOM) != 0 ? DT_BOTTOM : 0u;
+    }
+    return format;
+}
+
+void CStatic::Paint(HDC dc) {
+    if (dc == nullptr || m_text.empty()) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(&client);
+    cairo_save(dc);
+    if (m_hasColor) {
+        SetTextColor(dc, m_color);
+    }
+    DrawText(dc, m_font, m_text, client, TextFormat());
+    cairo_restore(dc);
+}
+
+// ---- the factory --------------------------------------------------------------------------------
+
+namespace {
+
+int MarginOf(IXmlNode* marge, const char16_t* side) {
+    return std::clamp(marge->GetAttributeInt(side, 0), 0, kLargestMargin);
+}
+
+} // namespace
+
+IWindow* CreateStatic(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
+    static const StyleWord kStyles[] = {
+        {u"Multiline", UISS_MULTILINE}, {u"Center", UISS_CENTER},
+        {u"VCenter", UISS_VCENTER},     {u"Right", UISS_RIGHT},
+        {u"Bottom", UISS_BOTTOM},       {u"Fix", UISS_FIX},
+        {u"MaxWidth", UISS_MAXWIDTH},   {u"PathEllipsis", UISS_PATHELLIPSIS},
+    };
+    const ControlXml xml(res, element, u"Static");
+    if (!xml.IsValid()) {
+        return nullptr;
+    }
+    const std::uint32_t style = xml.Style(kStyles);
+    IRange* range = xml.LoadFirstRange();
+    CWndKernel* control =
+        PlaceControl(parent, UIWC_STATIC, style, xml.Name(), range, Reuse::OnSkinChange);
+    if (control == nullptr) {
+        if (range != nullptr) {
+            range->Destroy();
+        }
+        return nullptr;
+    }
+    HandOverRange(control, range);
+    if (IXmlNode* background = xml.First(u"Background")) {
+        control->SendMessageW(UIM_SETBACKGROUND, 0,
+                              reinterpret_cast<LPARAM>(LoadBackground(res, background)));
+    }
+    if (IXmlNode* marge = xml.First(u"Marge")) {
+        const RECT margins{MarginOf(marge, u"left"), MarginOf(marge, u"top"),
+                           MarginOf(marge, u"right"), MarginOf(marge, u"bottom")};
+        control->SendMessageW(UIM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
+    }
+    IFont* font = nullptr;
+    if (IXmlNode* fontElement = xml.First(u"Font")) {
+        font = LoadFont(res, fontElement);
+    }
+    control->SendMessageW(UIM_STATIC_SETFONT, 0, reinterpret_cast<LPARAM>(font));
+    if (font != nullptr) {
+        font->Release();
+    }
+    Color color{0, 0, 0, 0};
+    if (IXmlNode* colorElement = xml.Last(u"Color");
+        colorElement != nullptr && LoadColor(res, colorElement, color) != 0) {
+        control->SendMessageW(UIM_STATIC_SETCOLOR, 0, reinterpret_cast<LPARAM>(&color));
+    }
+    if ((style & UISS_MAXWIDTH) != 0) {
+        IXmlNode* maxWidth = xml.Last(u"MaxWidth");
+        const int value = maxWidth != nullptr ? maxWidth->GetAttributeInt(u"value", 0) : 0;
+        control->SendMessageW(UIM_STATIC_SETMAXWIDTH,
+                              static_cast<WPARAM>(std::clamp(value, 0, kLargestMargin)), 0);
+    }
+    if (IXmlNode* text = xml.Last(u"Text"); text != nullptr && *text->GetText() != u'\0') {
+        control->SendMessageW(UIM_SETTEXT, 0, reinterpret_cast<LPARAM>(text->GetText()));
+    }
+    control->ShowWindow(1, 0);
+    return control;
+}
+
+} // namespace BrimbleUI
