@@ -1,0 +1,255 @@
+#pragma once
+
+#include "config/TzkFileId.h"
+#include "core/TzkDigest.h"
+#include "core/TzkFile.h"
+#include "core/TzkMutex.h"
+#include "storage/GP2PPieceCache.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace TZK::P2P {
+
+// Results of both NewFile forms.
+enum GP2PNewFileResult : int32_t {
+    P2PFILE_OK = 0,
+    P2PFILE_NOT_EXIST = 2,     // the expected file does not exist
+    P2PFILE_CREATE_FAILED = 3, // the pre-allocation file could not be created in 3 attempts
+    P2PFILE_REMOVE_FAILED = 5, // an old file could not be removed
+    P2PFILE_NO_SPACE = 6,      // not enough free space on the disk
+    P2PFILE_INFO_MISSING = 8,  // the side file is missing
+    P2PFILE_INFO_BAD = 9,      // the side file could not be read or does not match
+    P2PFILE_INCORRECT = 11,    // the finished file failed IsCorrectFile
+    P2PFILE_CACHE_FAILED = 12, // the piece cache could not be set up
+    P2PFILE_INVALID = 13,      // invalid arguments or mode
+    P2PFILE_NO_MEMORY = 14,
+};
+
+// Modes of the first NewFile form.
+enum GP2PNewFileMode : int32_t {
+    P2PFILE_MODE_NEW = 0,       // new download: P.zk.unfinish is created and pre-allocated
+    P2PFILE_MODE_CONTINUE = 1,  // pre-allocation of P.zk.unfinish was interrupted
+    P2PFILE_MODE_LOST_INFO = 2, // P.zk exists without its side file (path: the P.zk path)
+    P2PFILE_MODE_FINISHED = 3,  // P exists
+};
+
+enum GP2PCreateStatus : int32_t {
+    P2PFILE_CREATE_NONE = 0,
+    P2PFILE_CREATE_ALLOCATING = 1,
+    P2PFILE_CREATE_DONE = 2, // the data file is P.zk (or P) at its full size
+    P2PFILE_CREATE_ERROR = 3,
+};
+
+enum GP2PFileStatus : int32_t {
+    P2PFILE_STATUS_DOWNLOADING = 0,
+    P2PFILE_STATUS_ALL_STORED = 1,
+    P2PFILE_STATUS_CHECKING = 2,
+    P2PFILE_STATUS_VERIFIED = 3, // MD5 matched and the file has its final name
+    P2PFILE_STATUS_CHECK_FAILED = 4,
+};
+
+// Where verified bytes came from.
+enum GP2PChannel : int32_t {
+    P2PFILE_CHANNEL_PEER = 0,
+    P2PFILE_CHANNEL_HTTP = 1,
+};
+
+enum class GP2PStoreResult {
+    Stored,         // verified and in the write cache (or on disk)
+    AlreadyPresent, // nothing written
+    OutOfRange,     // index or length does not fit the file; nothing written
+    BadHash,        // SHA-1 differs from the piece's digest; nothing written
+    WriteFailed,    // verified, but it could not be stored
+};
+
+// One file of the download on disk, from its creation to its final name. For a final path P:
+// P.zk.unfinish while it is pre-allocated, P.zk while pieces arrive, P once verified; the resume
+// record P.zk.info sits next to it until then. Verified pieces go through a bounded write cache
+// and are written whole at index x piece size; the side file is rewritten once per flush.
+//
+// Thread use: the run thread opens the file and drives its life, the file-creation thread
+// pre-allocates it, network and HTTP threads store and read pieces, the check thread runs the
+// final check. The file lock guards handles, cache and piece map; it is never held while hashing
+// a piece or while the side file is flushed to the disk.
+class GP2PFile {
+public:
+    static constexpr uint64_t kAllocationStep = 2097152; // one AllocationSpace call
+    static constexpr uint32_t kAllocationPauseMs = 2;    // between allocation views
+    static constexpr int kCreateAttempts = 3;
+
+    GP2PFile() = default;
+    // Stops a running pre-allocation and writes what is cached.
+    ~GP2PFile();
+    GP2PFile(const GP2PFile&) = delete;
+    GP2PFile& operator=(const GP2PFile&) = delete;
+
+    // Opens the file for final path P (mode 2: the P.zk path) in one of the four modes; see
+    // GP2PNewFileResult. A file with N = 0 (zero bytes) is valid. An object opens once.
+    int32_t NewFile(const std::string& strPath, const CPEER::TzkFileId& fileId, int64_t nFileSize,
+                    uint32_t nPieceCount, uint32_t nPieceSize,
+                    const std::vector<CORE::TzkDigest>& pieceHashes, int32_t nMode);
+    // Opens an existing P.zk with its side file, which supplies the file id, sizes and map.
+    int32_t NewFile(const std::vector<CORE::TzkDigest>& pieceHashes, const std::string& strZkPath,
+                    uint32_t nPieceCount);
+
+    // One pre-allocation call of the file-creation thread: the next 2 MB of P.zk.unfinish, in
+    // views of the system's allocation step 2 ms apart, stopping early when *pStop (may be null)
+    // or the cancel flag is set. Renames the file to P.zk once it is complete. 1 on success, 0
+    // on failure (create status 3).
+    int32_t AllocationSpace(const std::atomic<bool>* pStop);
+    // Stops pre-allocation for good (the file is being deleted).
+    void Cancel() { m_bCancel.store(true); }
+    bool IsCancelled() const { return m_bCancel.load(); }
+
+    // Capacity of the write cache (PieceCacheMaxSize); takes effect in NewFile. At least 1.
+    void SetCacheCapacity(uint32_t nCapacity);
+    // The name the finished file receives instead of P (a plain name in P's folder).
+    void SetTargetName(const std::string& strName);
+    void SetMd5Check(bool bCheck) { m_bMd5Check.store(bCheck); }
+
+    bool IsInitialized() const { return m_bInitialized.load(); }
+    bool IsCompleteFile() const;
+    int32_t GetCreateStatus() const { return m_nCreateStatus.load(); }
+    int32_t GetFileStatus() const { return m_nFileStatus.load(); }
+    uint64_t GetAllocatedLength() const { return m_nAllocatedLength.load(); }
+    uint64_t GetAllocatedPieceCount() const;
+    const CPEER::TzkFileId& GetFileId() const { return m_FileId; }
+    std::string GetFilePath() const;
+    int64_t GetFileSize() const { return m_nFileSize; }
+    uint32_t GetPieceSize() const { return m_nPieceSize; }
+    uint32_t GetPieceCount() const { return m_nPieceCount; }
+    // Bytes of piece nIndex (the last one may be shorter); 0 when out of range.
+    uint32_t GetPieceLength(uint32_t nIndex) const;
+    // Lower-case MD5 text computed by the last CheckFileMD5 (empty before).
+    std::string GetComputedMD5() const;
+
+    bool IsPieceExist(uint32_t nIndex) const;
+    uint32_t GetVerifiedCount() const;
+    double GetProgress() const;
+    // A copy of the N map bytes ('1' stored and verified, 0 missing).
+    std::vector<uint8_t> GetPieceMap() const;
+    // The digest of piece nIndex; all zero when out of range or not initialised.
+    CORE::TzkDigest GetPieceHash(uint32_t nIndex) const;
+    bool IsSamePieceHash(uint32_t nIndex, const CORE::TzkDigest& digest) const;
+    // True when nLength is the piece's length and the SHA-1 of the bytes is its digest.
+    bool VerifyPiece(uint32_t nIndex, const void* pData, uint32_t nLength) const;
+
+    // Serves a piece: nLength must be the piece size; *pRead receives the piece's bytes (fewer
+    // for the last piece). From the write cache when it is still there.
+    bool ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint32_t* pRead);
+    // Caches an already verified piece of exactly its length and flushes when the cache is
+    // full or the file complete. A piece already present is accepted without a write.
+    bool WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength);
+    // What the piece handlers call for data from the network: range check, presence check,
+    // SHA-1 verification (without the file lock) and WritePiece.
+    GP2PStoreResult StorePiece(uint32_t nIndex, const void* pData, uint32_t nLength);
+    // Writes every cached piece and the side file.
+    bool WriteCacheData();
+
+    // Verified bytes of one piece by source, and bytes served to peers; saved with the side file.
+    void AddDownloadBytes(uint64_t nBytes, int32_t nChannel);
+    void AddUploadBytes(uint64_t nBytes);
+    uint64_t GetPeerBytes() const;
+    uint64_t GetHttpBytes() const;
+    uint32_t GetPeerPieces() const;
+    uint32_t GetHttpPieces() const;
+    uint64_t GetUploadBytes() const;
+
+    // Re-hashes every piece of the data file, clears the map bytes of those that fail and adds
+    // their lengths to *pBadBytes (may be null); rewrites the side file.
+    bool PatchFile(uint64_t* pBadBytes);
+    // Forgets every piece (the file is downloaded again from scratch); rewrites the side file.
+    bool ClearPieceMap();
+    // The finished file P has the expected size and its first and last pieces match.
+    bool IsCorrectFile(int64_t nExpectedSize);
+    // Final check: MD5 of the data file against the file id (skipped when disabled); on success
+    // the file takes its final name and the side file is removed.
+    bool CheckFileMD5();
+    // Gives a P.zk data file its final name and removes the side file; nothing for other paths.
+    bool RemoveExtension();
+    // Opens the data file (P.zk, else P.zk.unfinish) when no handle is open.
+    bool OpenExecuteFile();
+
+private:
+    // A side-file image taken under the file lock, written after it is released.
+    struct InfoSnapshot {
+        uint64_t m_nGeneration = 0;
+        std::string m_strPath; // empty: nothing to save (the file is finished)
+        std::vector<uint8_t> m_Bytes;
+    };
+
+    std::string InfoPath() const { return m_FilePath + ".info"; }
+    std::string UnfinishPath() const { return m_FilePath + ".unfinish"; }
+    uint32_t PieceLengthOf(uint32_t nIndex) const;
+    void SetGeometry(int64_t nFileSize, uint32_t nPieceSize, uint32_t nPieceCount);
+    bool AllocateMap();
+    bool AllPresentLocked() const { return m_nVerifiedCount == m_nPieceCount; }
+    void MarkPieceLocked(uint32_t nIndex, bool bPresent);
+    void MarkAllPresentLocked();
+
+    bool CreateUnfinishFile(const std::string& strUnfinish);
+    void TruncateToFileSize(const std::string& strPath);
+    void SetCreateFileStatus();
+    bool OpenExecuteFileLocked();
+    bool FlushCacheLocked(InfoSnapshot* pSnapshot);
+
+    bool ReadDownFileInfo(bool bCheckGeometry);
+    InfoSnapshot SnapshotLocked();
+    bool PersistInfo(InfoSnapshot snapshot);
+    bool WriteDownFileInfo();
+    bool UpdateCreateFileOffset(InfoSnapshot snapshot);
+    bool UpdateDownPieceInfo(InfoSnapshot snapshot);
+    void RetireInfo(const std::string& strInfoPath);
+
+    bool HashMatches(uint32_t nIndex, const CORE::TzkDigest& digest) const;
+    bool HashStoredPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
+    bool ResetPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
+    bool FinishedFileAgreesWithInfo();
+    bool VerifyEveryPiece(const std::string& strPath);
+
+    std::string m_strTargetName;
+    std::string m_FilePath; // P.zk while downloading, P once finished
+    std::string m_strMd5;
+    CPEER::TzkFileId m_FileId;
+    std::vector<CORE::TzkDigest> m_PieceHashes; // fixed once NewFile succeeded
+    std::vector<uint8_t> m_PieceMap;
+    CORE::TzkFileBase m_PreAllocHandle;
+    CORE::TzkFileBase m_DataHandle;
+    GP2PPieceCache m_Cache;
+    std::atomic<uint64_t> m_nAllocatedLength{0};
+    uint64_t m_nInfoSize = 0;
+    int64_t m_nFileSize = 0;
+    uint64_t m_nPeerBytes = 0;
+    uint64_t m_nHttpBytes = 0;
+    uint64_t m_nUploadBytes = 0;
+    uint64_t m_nInfoGeneration = 0; // images taken, under the file lock
+    std::atomic<int32_t> m_nCreateStatus{P2PFILE_CREATE_NONE};
+    std::atomic<int32_t> m_nFileStatus{P2PFILE_STATUS_DOWNLOADING};
+    uint32_t m_nPieceSize = 0;
+    uint32_t m_nPieceCount = 0;
+    uint32_t m_nVerifiedCount = 0;
+    uint32_t m_nCacheCapacity = 1;
+    uint32_t m_nPeerPieces = 0;
+    uint32_t m_nHttpPieces = 0;
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<bool> m_bInitialized{false};
+    std::atomic<bool> m_bMd5Check{true};
+    bool m_bCompleteFile = false;
+    bool m_bInfoDirty = false; // counters changed since the last image
+
+    mutable CORE::TzkMutex m_Lock;
+    // Side-file writes, newest image last; under m_InfoLock.
+    std::mutex m_InfoLock;
+    std::condition_variable m_InfoIdle; // signalled when no thread writes any more
+    InfoSnapshot m_PendingInfo;         // the image the writing thread takes next
+    uint64_t m_nInfoQueued = 0;         // newest image handed to a writer
+    bool m_bInfoWriting = false;
+    bool m_bInfoRetired = false; // the side file was removed for good
+};
+
+} // namespace TZK::P2P

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "config/TzkFileId.h"
+#include "core/TzkInstance.h"
+#include "core/TzkThread.h"
+#include "storage/GP2PFile.h"
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace TZK::P2P {
+
+// The registry of every file's GP2PFile, and the owner of the file-creation thread that
+// pre-allocates new data files 2 MB per file and pass. One per process (Instance); tests make
+// their own. Files are handed out as shared pointers and end with their last owner; a file
+// deleted or removed here also leaves the creation queue and stops being pre-allocated.
+class GP2PFileMng : public CORE::TzkInstance<GP2PFileMng> {
+public:
+    using FilePtr = std::shared_ptr<GP2PFile>;
+
+    GP2PFileMng() = default;
+    // Stops and joins the creation thread, then empties the tables.
+    virtual ~GP2PFileMng();
+    GP2PFileMng(const GP2PFileMng&) = delete;
+    GP2PFileMng& operator=(const GP2PFileMng&) = delete;
+
+    // A new, unopened file (the caller opens it with NewFile). Throws create_p2p_file_error.
+    virtual FilePtr CreateP2PFile();
+    // Throws invalid_p2p_file for a file this manager did not create; cancels its
+    // pre-allocation and forgets it.
+    virtual void DeleteP2PFile(const FilePtr& pFile);
+    // Enters an opened file under its file id (false when the id is taken: the first file
+    // stays) and queues it for pre-allocation when it is pre-allocating. Throws
+    // invalid_p2p_file for a file this manager did not create.
+    virtual bool AddP2PFile(const FilePtr& pFile);
+    virtual bool RemoveP2PFile(const CPEER::TzkFileId& key);
+    virtual void ClearP2PFiles();
+    virtual bool HasP2PFile(const CPEER::TzkFileId& key) const;
+    virtual bool FindP2PFile(const CPEER::TzkFileId& key, FilePtr& pFile) const;
+    // Throws invalid_p2p_file when absent.
+    virtual FilePtr GetP2PFile(const CPEER::TzkFileId& key) const;
+
+    // Starts the creation thread once; later calls do nothing.
+    void StartCreater();
+    // Stops and joins the creation thread (also done by the destructor).
+    void StopCreater();
+    bool IsCreaterRunning() const;
+
+    // One pass of the creation thread: one AllocationSpace call for every queued file in key
+    // order; finished, failed and cancelled files leave the queue. False when the queue was
+    // empty (the thread then sleeps until a file is queued).
+    bool CreatePass(const std::atomic<bool>* pStop);
+    size_t GetCreatingCount() const;
+
+private:
+    bool IsCreatedLocked(const FilePtr& pFile) const;
+    void ClearTables();
+
+    std::atomic<bool> m_bQuit{false};
+    mutable std::mutex m_ThreadLock;
+    std::unique_ptr<CORE::TzkThread> m_pCreaterThread;
+
+    mutable std::mutex m_QueueLock;
+    std::map<CPEER::TzkFileId, FilePtr> m_CreateQueue;
+
+    mutable std::mutex m_FileLock; // the created set and the file table
+    std::map<const GP2PFile*, std::weak_ptr<GP2PFile>> m_Created;
+    std::map<CPEER::TzkFileId, FilePtr> m_Files;
+};
+
+} // namespace TZK::P2P

@@ -1,0 +1,315 @@
+#include "storage/GP2PFile.h"
+
+#include "core/TzkLog.h"
+#include "storage/GP2PFileInfo.h"
+#include "storage/GP2PPathUtil.h"
+#include "storage/GP2PSideFile.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <unistd.h>
+#include <utility>
+
+namespace TZK::P2P {
+
+namespace fs = std::filesystem;
+using CORE::TzkMutexLock;
+using CORE::WriteLog;
+
+namespace {
+
+constexpr const char* kReadDownFileInfoName = "TZK::P2P::GP2PFile::ReadDownFileInfo";
+constexpr const char* kWriteDownFileInfoName = "TZK::P2P::GP2PFile::WriteDownFileInfo";
+constexpr const char* kUpdateCreateFileOffsetName = "TZK::P2P::GP2PFile::UpdateCreateFileOffset";
+constexpr const char* kUpdateDownPieceInfoName = "TZK::P2P::GP2PFile::UpdateDownPieceInfo";
+constexpr const char* kReadPieceName = "TZK::P2P::GP2PFile::ReadPiece";
+constexpr const char* kWritePieceName = "TZK::P2P::GP2PFile::WritePiece";
+constexpr const char* kWriteCacheDataName = "TZK::P2P::GP2PFile::WriteCacheData";
+constexpr const char* kNotInitialised = "GP2PFile还没有初始化!";
+
+} // namespace
+
+bool GP2PFile::ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint32_t* pRead) {
+    if (!m_bInitialized.load()) {
+        WriteLog("%s | %s", kReadPieceName, kNotInitialised);
+        return false;
+    }
+    if (pBuffer == nullptr || nLength != m_nPieceSize) {
+        WriteLog("%s | %s", kReadPieceName, "传入参数不对");
+        return false;
+    }
+    if (nIndex >= m_nPieceCount) {
+        WriteLog("%s | %s : %d", kReadPieceName, "片索引越界", int(nIndex));
+        return false;
+    }
+    TzkMutexLock lock(m_Lock);
+    if (m_PieceMap[nIndex] != '1') {
+        WriteLog("%s | %s : %d", kReadPieceName, "片数据不存在", int(nIndex));
+        return false;
+    }
+    const uint32_t nBytes = PieceLengthOf(nIndex);
+    if (const GP2PPieceCache::Entry* pEntry = m_Cache.Find(nIndex)) {
+        std::memcpy(pBuffer, pEntry->m_pBuffer.get(), nBytes);
+    } else {
+        if (!OpenExecuteFileLocked()) {
+            return false;
+        }
+        if (m_DataHandle.ReadAt(pBuffer, int64_t(nIndex) * m_nPieceSize, nBytes) !=
+            int64_t(nBytes)) {
+            WriteLog("%s | %s %d %s", kReadPieceName, "读取第", int(nIndex), "片信息失败");
+            return false;
+        }
+    }
+    if (pRead != nullptr) {
+        *pRead = nBytes;
+    }
+    return true;
+}
+
+bool GP2PFile::WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
+    if (!m_bInitialized.load() || pData == nullptr || nIndex >= m_nPieceCount ||
+        nLength != PieceLengthOf(nIndex)) {
+        WriteLog("%s | %s : %d", kWritePieceName, "传入参数不对", int(nIndex));
+        return false;
+    }
+    InfoSnapshot snapshot;
+    bool bOk = true;
+    {
+        TzkMutexLock lock(m_Lock);
+        if (m_PieceMap[nIndex] == '1') {
+            return true;
+        }
+        if (m_Cache.GetCapacity() == 0) {
+            WriteLog("%s , CacheData count is zero.", kWritePieceName);
+            return false;
+        }
+        if (m_Cache.IsFull()) {
+            WriteLog("%s , PieceCachePos(%d) > m_Cacheata.size(%d)", kWritePieceName,
+                     int(m_Cache.GetCount()), int(m_Cache.GetCapacity()));
+            return false;
+        }
+        if (!m_Cache.Add(nIndex, pData, nLength)) {
+            WriteLog("%s , no memory for the cache entry of piece %d", kWritePieceName,
+                     int(nIndex));
+            return false;
+        }
+        MarkPieceLocked(nIndex, true);
+        if (m_Cache.IsFull() || AllPresentLocked()) {
+            FlushCacheLocked(&snapshot);
+            // A failed flush has marked the pieces that did not reach the disk as missing.
+            bOk = m_PieceMap[nIndex] == '1';
+        }
+    }
+    // The pieces are on disk; a side file that cannot be saved now is saved with the next flush.
+    UpdateDownPieceInfo(std::move(snapshot));
+    return bOk;
+}
+
+GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
+    if (!m_bInitialized.load() || pData == nullptr || nIndex >= m_nPieceCount ||
+        nLength != PieceLengthOf(nIndex)) {
+        return GP2PStoreResult::OutOfRange;
+    }
+    if (IsPieceExist(nIndex)) {
+        return GP2PStoreResult::AlreadyPresent;
+    }
+    if (!VerifyPiece(nIndex, pData, nLength)) {
+        return GP2PStoreResult::BadHash;
+    }
+    return WritePiece(nIndex, pData, nLength) ? GP2PStoreResult::Stored
+                                              : GP2PStoreResult::WriteFailed;
+}
+
+bool GP2PFile::WriteCacheData() {
+    InfoSnapshot snapshot;
+    bool bOk;
+    {
+        TzkMutexLock lock(m_Lock);
+        if (m_Cache.GetCount() == 0 && !m_bInfoDirty) {
+            return true;
+        }
+        bOk = FlushCacheLocked(&snapshot);
+    }
+    return UpdateDownPieceInfo(std::move(snapshot)) && bOk;
+}
+
+bool GP2PFile::FlushCacheLocked(InfoSnapshot* pSnapshot) {
+    if (!AllPresentLocked() && !EndsWith(m_FilePath, ".zk")) {
+        WriteLog("%s , m_FilePath name is (%s)", kWriteCacheDataName, m_FilePath.c_str());
+        return true;
+    }
+    bool bOk = OpenExecuteFileLocked();
+    for (size_t i = 0; i < m_Cache.GetCount(); ++i) {
+        const GP2PPieceCache::Entry& entry = m_Cache.At(i);
+        const auto nIndex = uint32_t(entry.m_nIndex);
+        if (!m_DataHandle.IsOpen() ||
+            m_DataHandle.WriteAt(entry.m_pBuffer.get(), int64_t(nIndex) * m_nPieceSize,
+                                 uint32_t(entry.m_nLength)) != entry.m_nLength) {
+            // Not on disk: the piece is missing again and will be fetched again.
+            WriteLog("%s 索引号为[%d]的片数据写入失败", kWriteCacheDataName, int(nIndex));
+            MarkPieceLocked(nIndex, false);
+            bOk = false;
+        }
+    }
+    m_Cache.Clear();
+    if (AllPresentLocked()) {
+        int32_t nExpected = P2PFILE_STATUS_DOWNLOADING;
+        m_nFileStatus.compare_exchange_strong(nExpected, P2PFILE_STATUS_ALL_STORED);
+        m_Cache.Release();
+    }
+    *pSnapshot = SnapshotLocked();
+    return bOk;
+}
+
+GP2PFile::InfoSnapshot GP2PFile::SnapshotLocked() {
+    InfoSnapshot snapshot;
+    m_bInfoDirty = false;
+    // A finished file has no side file any more.
+    if (!EndsWith(m_FilePath, ".zk")) {
+        return snapshot;
+    }
+    GP2PFileInfo info;
+    info.m_nAllocatedLength = m_nAllocatedLength.load();
+    info.m_nPieceSize = m_nPieceSize;
+    info.m_nFileSize = uint64_t(m_nFileSize);
+    std::memcpy(info.m_szFileId, m_FileId.GetText(), GP2PFileInfo::kIdLength);
+    snapshot.m_strPath = InfoPath();
+    try {
+        info.m_PieceMap = m_PieceMap;
+    } catch (const std::bad_alloc&) {
+        return snapshot;
+    }
+    info.m_nPeerBytes = m_nPeerBytes;
+    info.m_nHttpBytes = m_nHttpBytes;
+    info.m_nPeerPieces = m_nPeerPieces;
+    info.m_nHttpPieces = m_nHttpPieces;
+    info.m_nUploadBytes = m_nUploadBytes;
+    snapshot.m_Bytes = info.Encode();
+    snapshot.m_nGeneration = ++m_nInfoGeneration;
+    return snapshot;
+}
+
+bool GP2PFile::PersistInfo(InfoSnapshot snapshot) {
+    if (snapshot.m_strPath.empty()) {
+        return true;
+    }
+    if (snapshot.m_Bytes.empty()) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(m_InfoLock);
+    // A newer image is queued or on disk already, or the finished file needs none.
+    if (m_bInfoRetired || snapshot.m_nGeneration <= m_nInfoQueued) {
+        return true;
+    }
+    m_nInfoQueued = snapshot.m_nGeneration;
+    m_PendingInfo = std::move(snapshot);
+    // The thread writing now writes this image after its own: no caller waits for another's
+    // flush to the disk.
+    if (m_bInfoWriting) {
+        return true;
+    }
+    m_bInfoWriting = true;
+    bool bOk = true;
+    while (!m_PendingInfo.m_strPath.empty() && !m_bInfoRetired) {
+        const InfoSnapshot next = std::move(m_PendingInfo);
+        m_PendingInfo = InfoSnapshot();
+        lock.unlock();
+        bOk = GP2PSideFile::Replace(next.m_strPath, next.m_Bytes);
+        const int nError = errno;
+        lock.lock();
+        errno = nError;
+    }
+    m_bInfoWriting = false;
+    m_InfoIdle.notify_all();
+    return bOk;
+}
+
+bool GP2PFile::WriteDownFileInfo() {
+    InfoSnapshot snapshot;
+    {
+        TzkMutexLock lock(m_Lock);
+        snapshot = SnapshotLocked();
+    }
+    const std::string strPath = snapshot.m_strPath;
+    if (!PersistInfo(std::move(snapshot))) {
+        WriteLog("%s , write [%s] failed : %d", kWriteDownFileInfoName, strPath.c_str(), errno);
+        return false;
+    }
+    return true;
+}
+
+bool GP2PFile::UpdateCreateFileOffset(InfoSnapshot snapshot) {
+    if (!PersistInfo(std::move(snapshot))) {
+        WriteLog("%s | %s", kUpdateCreateFileOffsetName, "写入文件偏移信息失败");
+        return false;
+    }
+    return true;
+}
+
+bool GP2PFile::UpdateDownPieceInfo(InfoSnapshot snapshot) {
+    const std::string strPath = snapshot.m_strPath;
+    if (!PersistInfo(std::move(snapshot))) {
+        WriteLog("%s | %s ,%s", kUpdateDownPieceInfoName, "打开文件失败,于更新信息头的地方",
+                 strPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+void GP2PFile::RetireInfo(const std::string& strInfoPath) {
+    std::unique_lock<std::mutex> lock(m_InfoLock);
+    m_bInfoRetired = true;
+    m_PendingInfo = InfoSnapshot();
+    // A write under way would bring the record back after its removal.
+    m_InfoIdle.wait(lock, [this] { return !m_bInfoWriting; });
+    unlink(strInfoPath.c_str());
+    unlink(GP2PSideFile::TempPath(strInfoPath).c_str());
+}
+
+bool GP2PFile::ReadDownFileInfo(bool bCheckGeometry) {
+    const std::string strPath = InfoPath();
+    std::vector<uint8_t> bytes;
+    if (!GP2PSideFile::Read(strPath, size_t(m_nInfoSize), bytes)) {
+        return false;
+    }
+    GP2PFileInfo info;
+    std::string strReason;
+    if (!info.Decode(bytes.data(), bytes.size(), m_nPieceCount, &strReason)) {
+        uint64_t nInfoPieces = 0;
+        if (bytes.size() >= 24) {
+            std::memcpy(&nInfoPieces, bytes.data() + 16, sizeof(nInfoPieces));
+        }
+        if (bytes.size() >= 24 && nInfoPieces != m_nPieceCount) {
+            WriteLog("%s , InfoPieceNum=%" PRId64 ",TorrentPieceNum=%" PRId64 ",FileName=%s.",
+                     kReadDownFileInfoName, int64_t(nInfoPieces), int64_t(m_nPieceCount),
+                     strPath.c_str());
+        } else {
+            WriteLog("%s , %s : %s", kReadDownFileInfoName, strPath.c_str(), strReason.c_str());
+        }
+        return false;
+    }
+    if (bCheckGeometry &&
+        (info.m_nPieceSize != m_nPieceSize || info.m_nFileSize != uint64_t(m_nFileSize))) {
+        WriteLog("%s , %s : piece size %" PRIu64 " or file size %" PRIu64 " differs",
+                 kReadDownFileInfoName, strPath.c_str(), info.m_nPieceSize, info.m_nFileSize);
+        return false;
+    }
+    SetGeometry(int64_t(info.m_nFileSize), uint32_t(info.m_nPieceSize), m_nPieceCount);
+    char szId[GP2PFileInfo::kIdLength + 1] = {};
+    std::memcpy(szId, info.m_szFileId, GP2PFileInfo::kIdLength);
+    m_FileId.Set(szId);
+    m_nAllocatedLength.store(info.m_nAllocatedLength);
+    m_PieceMap = std::move(info.m_PieceMap);
+    m_nVerifiedCount = uint32_t(std::count(m_PieceMap.begin(), m_PieceMap.end(), uint8_t('1')));
+    m_nPeerBytes = info.m_nPeerBytes;
+    m_nHttpBytes = info.m_nHttpBytes;
+    m_nPeerPieces = info.m_nPeerPieces;
+    m_nHttpPieces = info.m_nHttpPieces;
+    m_nUploadBytes = info.m_nUploadBytes;
+    return true;
+}
+
+} // namespace TZK::P2P
