@@ -7,6 +7,8 @@
 #include "platform/SteadyClock.h"
 #include "config/TzkLoadConfig.h"
 #include "net/peers/GP2PClientPeerMng.h"
+#include "storage/GP2PDownFileMng.h"
+#include "storage/GP2PFileMng.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +32,8 @@ TzkLoadConfig* Config() { return TzkLoadConfig::Instance(); }
 
 // The process-wide objects a session has used, destroyed in their fixed order when it ends.
 void DestroyProcessWideObjects() {
+    TZK::P2P::GP2PFileMng::DestroyInstance();
+    TZK::P2P::GP2PDownFileMng::DestroyInstance();
     TzkLoadConfig::DestroyInstance();
     TZK::P2P::GP2PClientPeerMng::DestroyInstance();
 }

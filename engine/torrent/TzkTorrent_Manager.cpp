@@ -3,12 +3,13 @@
 #include "config/TzkClientConfig.h"
 #include "config/TzkLoadConfig.h"
 #include "core/TzkDisk.h"
-#include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
 #include "core/TzkTipsHandler.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 
 namespace TZK {
@@ -17,6 +18,10 @@ namespace CPEER {
 using TZK::CORE::WriteLog;
 
 namespace {
+
+constexpr const char* kConfigThreadName = "TZK::CPEER::P2PDownloadConfig::Run";
+
+TzkLoadConfig* Config() { return TzkLoadConfig::Instance(); }
 
 // The configuration thread's body: one configuration run, every exception caught and logged.
 class P2PDownloadConfig : public TZK::CORE::TzkThreadRun {
@@ -27,7 +32,7 @@ public:
         try {
             m_pManager->DownloadConfig();
         } catch (const std::exception& e) {
-            WriteLog("%s error: %s", "TZK::CPEER::P2PDownloadConfig::Run", e.what());
+            WriteLog("%s error: %s", kConfigThreadName, e.what());
         }
         return 0;
     }
@@ -36,20 +41,49 @@ private:
     TzkTorrent_Manager* m_pManager;
 };
 
+// Progress of a configuration download; the log keeps where each package ended.
+void ReportProgress(void* /*pUser*/, uint64_t nProgress, uint64_t nProgressMax,
+                    uint32_t nStatusCode, const char* /*szStatusText*/, const char* szUrl) {
+    if (nStatusCode != TzkDownloadConfigFile::kStatusEndDownload) {
+        return;
+    }
+    char szProgress[32];
+    std::snprintf(szProgress, sizeof(szProgress), "%.2f%%",
+                  nProgressMax == 0 ? 100.0
+                                    : static_cast<double>(nProgress) * 100.0 /
+                                          static_cast<double>(nProgressMax));
+    WriteLog("%s , %s , %s", "TZK::CPEER::TzkTorrent_Manager::InitServerConfig",
+             szUrl != nullptr ? szUrl : "", szProgress);
+}
+
+bool IsFolder(const std::string& strFolder) {
+    std::error_code error;
+    return !strFolder.empty() && std::filesystem::is_directory(strFolder, error);
+}
+
 } // namespace
 
-TzkTorrent_Manager::TzkTorrent_Manager(const std::string& strDownloadDir) {
+TzkTorrent_Manager::TzkTorrent_Manager(const std::string& strDownloadDir)
+    : m_freeSpace([](const std::string& strFolder) {
+          return TZK::CORE::GetDiskFreeSpaceW(strFolder).nFreeBytes;
+      }) {
     std::lock_guard<std::mutex> guard(m_folderLock);
     SetDownloadDirLocked(strDownloadDir);
     m_strInitDownloadDir = m_strDownloadDir;
 }
 
 TzkTorrent_Manager::~TzkTorrent_Manager() {
+    m_bStopping.store(true);
     if (m_pConfigThread) {
         // A prompt still waiting for the user would hold the configuration thread.
-        platform::CancelMessageBoxes();
-        m_pConfigThread->Stop();
+        TzkNotifier::StopDialogThread(*m_pConfigThread);
+        if (TzkLoadConfig* pConfig = TzkLoadConfig::PeekInstance()) {
+            pConfig->SetCancelFlag(nullptr);
+        }
     }
+    std::lock_guard<std::mutex> guard(m_tableLock);
+    m_createQueue.clear();
+    m_torrents.clear();
 }
 
 void TzkTorrent_Manager::SetInitStateCallback(InitStateCallback pfnCallback, void* pUser) {
@@ -78,17 +112,57 @@ void TzkTorrent_Manager::SetInitState(int32_t nState) {
     }
 }
 
+void TzkTorrent_Manager::SetFileManagers(TZK::P2P::GP2PFileMng* pFileMng,
+                                         TZK::P2P::GP2PDownFileMng* pDownFileMng) {
+    m_pFileMng.store(pFileMng);
+    m_pDownFileMng.store(pDownFileMng);
+}
+
+TZK::P2P::GP2PFileMng* TzkTorrent_Manager::FileMng() {
+    TZK::P2P::GP2PFileMng* pFileMng = m_pFileMng.load();
+    if (pFileMng == nullptr) {
+        pFileMng = TZK::P2P::GP2PFileMng::Instance();
+        m_pFileMng.store(pFileMng);
+    }
+    return pFileMng;
+}
+
+TZK::P2P::GP2PDownFileMng* TzkTorrent_Manager::DownFileMng() {
+    TZK::P2P::GP2PDownFileMng* pDownFileMng = m_pDownFileMng.load();
+    if (pDownFileMng == nullptr) {
+        pDownFileMng = TZK::P2P::GP2PDownFileMng::Instance();
+        m_pDownFileMng.store(pDownFileMng);
+    }
+    return pDownFileMng;
+}
+
 void TzkTorrent_Manager::StartDownloadConfig() {
     if (m_pConfigThread) {
         return;
     }
-    WriteLog("%s , Create add torrent thread.", "TZK::CPEER::TzkTorrent_Manager::StartDownloadConfig");
+    WriteLog("%s , Create add torrent thread.",
+             "TZK::CPEER::TzkTorrent_Manager::StartDownloadConfig");
+    Config()->SetCancelFlag(&m_bStopping);
     m_pConfigThread = std::make_unique<TZK::CORE::TzkThread>(new P2PDownloadConfig(this));
     m_pConfigThread->Start();
 }
 
 void TzkTorrent_Manager::DownloadConfig() {
-    if (OnInitConfig()) {
+    bool bOk = false;
+    try {
+        bOk = OnInitConfig();
+    } catch (const std::exception& e) {
+        // A configuration run that broke off has failed: the host learns it like any failure.
+        WriteLog("%s error: %s", kConfigThreadName, e.what());
+    }
+    Config()->RemovePackageFolder();
+    if (m_bStopping.load()) {
+        return;
+    }
+    if (bOk) {
+        if (m_pNetwork != nullptr) {
+            m_pNetwork->StartNatCheck();
+        }
         StartThreadHook pfnHook = nullptr;
         void* pUser = nullptr;
         {
@@ -113,17 +187,36 @@ void TzkTorrent_Manager::DownloadConfig() {
 }
 
 bool TzkTorrent_Manager::OnInitConfig() {
+    static const char* const kName = "TZK::CPEER::TzkTorrent_Manager::OnInitConfig";
     if (!InitClientConfig()) {
-        WriteLog("%s ------------初始化客户端配置文件失败-----------------",
-                 "TZK::CPEER::TzkTorrent_Manager::OnInitConfig");
+        WriteLog("%s ------------初始化客户端配置文件失败-----------------", kName);
         return false;
     }
-    return true;
+    const bool bServerOk = InitServerConfig();
+    bool bNewVersion = false;
+    bool bInitFiles = false;
+    std::string strVersion;
+    if (bServerOk) {
+        if (m_pNetwork != nullptr && !m_pNetwork->StartPeer()) {
+            WriteLog("%s Raknet Serve start is failed.", kName);
+            return false;
+        }
+        if (!IsUseNewVersion(bNewVersion, strVersion, bInitFiles)) {
+            return false;
+        }
+    }
+    SetInitState(bServerOk ? MNG_SERVER_CONFIG_LOADED : MNG_SERVER_CONFIG_FAILED);
+    if (!bServerOk) {
+        WriteLog("%s ------------初始化服务器配置文件失败-----------------", kName);
+        return false;
+    }
+    ApplySettings();
+    return !bInitFiles || InitTorrentFile(bNewVersion, strVersion);
 }
 
 bool TzkTorrent_Manager::InitClientConfig() {
     static const char* const kName = "TZK::CPEER::TzkTorrent_Manager::InitClientConfig";
-    TzkLoadConfig* pConfig = TzkLoadConfig::Instance();
+    TzkLoadConfig* pConfig = Config();
     const std::string strPath = pConfig->GetClientConfigPath();
     TzkClientSettings settings;
     switch (TzkClientConfig::Read(strPath, settings)) {
@@ -141,9 +234,7 @@ bool TzkTorrent_Manager::InitClientConfig() {
     }
     pConfig->SetClientIP(settings.m_strClientIP);
     pConfig->m_nClientPort = settings.m_nClientPort;
-    std::error_code ec;
-    if (!settings.m_strDownloadDir.empty() &&
-        std::filesystem::is_directory(settings.m_strDownloadDir, ec)) {
+    if (IsFolder(settings.m_strDownloadDir)) {
         std::lock_guard<std::mutex> guard(m_folderLock);
         m_strInitDownloadDir = settings.m_strDownloadDir;
         SetDownloadDirLocked(settings.m_strDownloadDir);
@@ -151,13 +242,118 @@ bool TzkTorrent_Manager::InitClientConfig() {
     return true;
 }
 
-void TzkTorrent_Manager::StartDownload() {
-    if (!JudgeDiskSpace(GetDownloadDir())) {
-        SetInitState(MNG_NO_DISK_SPACE);
+bool TzkTorrent_Manager::InitServerConfig() {
+    int nError = 100;
+    if (!Config()->Load(nError, &ReportProgress, m_strServerConfigUrl)) {
+        WriteLog("%s,error=%s,ConfigPath=%s", "TZK::CPEER::TzkTorrent_Manager::InitServerConfig",
+                 "load config file failed.", m_strServerConfigUrl.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TzkTorrent_Manager::IsUseNewVersion(bool& bNewVersion, std::string& strVersion,
+                                         bool& bInitFiles) {
+    TzkLoadConfig* pConfig = Config();
+    TzkVersionFacts facts;
+    facts.bHasDownloadDir = IsFolder(GetDownloadDir());
+    facts.strLocal = pConfig->GetVersion();
+    facts.strServer = pConfig->GetLatestVersion();
+    facts.bLocalKnown = pConfig->m_bVersionKnown;
+    facts.bLocalDiffers = pConfig->m_bHasNewVersion;
+
+    TzkVersionActions actions;
+    actions.loadLocalFiles = [this](const std::string& strLocal) {
+        return InitTorrentFile(false, strLocal);
+    };
+    actions.loadListSizes = [this, &facts](uint64_t& nOldSize, uint64_t& nNewSize) {
+        return LoadListSizes(facts.strLocal, facts.strServer, nOldSize, nNewSize);
+    };
+    actions.downloadedSize = [this] { return GetDownloadedSize(); };
+    actions.ask = [this](TzkVersionPrompt prompt) { return AskVersion(prompt); };
+
+    TzkVersionDecision decision;
+    if (!ChooseVersion(facts, actions, decision)) {
+        return false;
+    }
+    pConfig->SetVersion(decision.strVersion);
+    bNewVersion = decision.bNewVersion;
+    strVersion = decision.strVersion;
+    bInitFiles = decision.bInitFiles;
+    return true;
+}
+
+bool TzkTorrent_Manager::LoadListSizes(const std::string& strLocal, const std::string& strServer,
+                                       uint64_t& nOldSize, uint64_t& nNewSize) {
+    // The local list is read last: unless the user takes the new version, the download goes on
+    // with the local version's mirrors.
+    TzkLoadConfig* pConfig = Config();
+    if (!pConfig->LoadTorrent(strServer, nullptr, nullptr)) {
+        return false;
+    }
+    nNewSize = static_cast<uint64_t>(std::max<int64_t>(pConfig->m_nTotalSize, 0));
+    if (!pConfig->LoadTorrent(strLocal, nullptr, nullptr)) {
+        return false;
+    }
+    nOldSize = static_cast<uint64_t>(std::max<int64_t>(pConfig->m_nTotalSize, 0));
+    return true;
+}
+
+bool TzkTorrent_Manager::AskVersion(TzkVersionPrompt prompt) {
+    platform::MessageBoxRequest request;
+    request.topmost = true;
+    if (prompt == TzkVersionPrompt::Mismatch) {
+        request.caption = TZK::CORE::GetTipText("ID_PROMPT", "Tip");
+        request.text = TZK::CORE::GetTipText(
+            "ID_FILENOMATCH", "Mismatched version detected! We will remove the previously "
+                              "downloaded installation pack and download the latest installation "
+                              "pack.");
+        request.icon = platform::MessageBoxIcon::Warning;
+    } else {
+        request.caption = TZK::CORE::GetTipText("ID_PROMPT", "Prompt");
+        request.text = TZK::CORE::GetTipText(
+            "ID_HASNEWVERSION", "Latest installation pack available! Do you want to discard "
+                                "previously downloaded data and download the latest version?");
+        request.icon = platform::MessageBoxIcon::Question;
+        request.buttons = platform::MessageBoxButtons::YesNo;
+        // Nobody to ask: what was downloaded stays.
+        request.defaultAnswer = platform::MessageBoxAnswer::No;
+    }
+    const platform::MessageBoxAnswer answer = platform::ShowMessageBox(request);
+    const bool bYes = answer != platform::MessageBoxAnswer::No;
+    WriteLog("%s , [%s] %s , answer=%s", "TZK::CPEER::TzkTorrent_Manager::IsUseNewVersion",
+             request.caption.c_str(), request.text.c_str(), bYes ? "Yes" : "No");
+    return bYes;
+}
+
+void TzkTorrent_Manager::ApplySettings() {
+    const TzkLoadConfig* pConfig = Config();
+    if (pConfig->m_nNatCheckTimeout > 0) {
+        m_nNatCheckTimeout.store(static_cast<uint32_t>(pConfig->m_nNatCheckTimeout));
+    }
+    if (pConfig->m_nNatCheckFailMaxNum > 0) {
+        m_nNatCheckFailMaxNum.store(static_cast<uint32_t>(pConfig->m_nNatCheckFailMaxNum));
+    }
+    if (pConfig->m_nP2pHttpMixedDownMode == 1) {
+        // HTTP only: there is no NAT to detect.
+        m_nNatCheckState.store(NAT_CHECK_DONE);
+        SetNatType(0);
+    }
+    if (pConfig->m_nUpdatePeerFileInteral > 0) {
+        m_nUpdatePeerFileInterval.store(static_cast<uint32_t>(pConfig->m_nUpdatePeerFileInteral));
+    }
+    if (pConfig->m_nAliveInteral > 0) {
+        m_nAliveInterval.store(static_cast<uint32_t>(pConfig->m_nAliveInteral));
+    }
+    if (pConfig->m_nAliveResInteral > 0) {
+        m_nAliveResInterval.store(static_cast<uint32_t>(pConfig->m_nAliveResInteral));
     }
 }
 
-void TzkTorrent_Manager::Run() {}
+void TzkTorrent_Manager::SetNatType(uint16_t nNatType) {
+    m_nNatType.store(nNatType);
+    m_nNatCheckState.store(NAT_CHECK_DONE);
+}
 
 void TzkTorrent_Manager::Pause() {
     m_bPaused.store(true);
@@ -195,13 +391,13 @@ bool TzkTorrent_Manager::JudgeDiskSpace(const std::string& strFolder) const {
     if (strFolder.empty()) {
         return true;
     }
-    const TZK::CORE::TzkDiskSpaceInfo info = TZK::CORE::GetDiskFreeSpaceW(strFolder);
+    const uint64_t nFree = m_freeSpace(strFolder);
     const uint64_t nTotal = GetTotalSize();
-    const uint64_t nOnDisk = m_nBytesOnDisk.load();
+    const uint64_t nOnDisk = GetBytesOnDisk();
     const uint64_t nNeeded = nTotal > nOnDisk ? nTotal - nOnDisk : 0;
-    if (nNeeded >= info.nFreeBytes) {
+    if (nNeeded >= nFree) {
         WriteLog("%s DownloadFileSize is exception:NeedSize= %" PRIu64 ",FreeSize=%" PRIu64,
-                 "TZK::CPEER::TzkTorrent_Manager::JudgeDiskSpace", nNeeded, info.nFreeBytes);
+                 "TZK::CPEER::TzkTorrent_Manager::JudgeDiskSpace", nNeeded, nFree);
         return false;
     }
     return true;
@@ -209,7 +405,7 @@ bool TzkTorrent_Manager::JudgeDiskSpace(const std::string& strFolder) const {
 
 void TzkTorrent_Manager::ModifyDownloadDirConfig(const std::string& strFolder) {
     static const char* const kName = "TZK::CPEER::TzkTorrent_Manager::ModifyDownloadDirConfig";
-    const std::string strPath = TzkLoadConfig::Instance()->GetClientConfigPath();
+    const std::string strPath = Config()->GetClientConfigPath();
     switch (TzkClientConfig::SetDownloadDir(strPath, strFolder)) {
     case TzkClientConfig::kMissing:
         WriteLog("%s,error=ClientConfig no exist,ConfigAddr=[%s]", kName, strPath.c_str());
@@ -220,11 +416,6 @@ void TzkTorrent_Manager::ModifyDownloadDirConfig(const std::string& strFolder) {
     case TzkClientConfig::kOk:
         break;
     }
-}
-
-void TzkTorrent_Manager::AddTorrent(const TorrentPtr& pTorrent) {
-    std::lock_guard<std::mutex> guard(m_tableLock);
-    m_torrents[pTorrent->GetFileId()] = pTorrent;
 }
 
 } // namespace CPEER

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace TZK {
@@ -27,7 +28,9 @@ enum TzkTorrentState : int32_t {
     TORRENT_CHECK_FAILED = 33,
 };
 
-// What a torrent shows of itself: its name, its state and the figures of the status poll.
+// What a torrent shows of itself: its name, its state and the figures of its file. The state and
+// the figures are single values that several threads write and read; they are atomic so that no
+// reader sees half of a 64-bit figure.
 class TzkTorrent_Status {
 public:
     virtual ~TzkTorrent_Status() = default;
@@ -35,11 +38,39 @@ public:
     int32_t GetState() const { return m_nState.load(); }
     void SetState(int32_t nState) { m_nState.store(nState); }
 
-    const std::string& GetName() const { return m_strName; }
-    void SetName(const std::string& strName) { m_strName = strName; }
+    std::string GetName() const;
+    void SetName(const std::string& strName);
+    // The text of the last failure of the file (creation or loading), empty while none.
+    std::string GetErrorText() const;
+    void SetErrorText(const std::string& strText);
+
+    void SetFileInfo(uint64_t nFileSize, uint32_t nPieceCount);
+    uint64_t GetFileSize() const { return m_nFileSize.load(); }
+    uint32_t GetPieceCount() const { return m_nPieceCount.load(); }
+
+    // How much of the data file is pre-allocated.
+    void SetAllocatedLength(uint64_t nLength) { m_nAllocatedLength.store(nLength); }
+    uint64_t GetAllocatedLength() const { return m_nAllocatedLength.load(); }
+
+    // Verified bytes found in an existing file, by source.
+    void AddDownloadBytes(uint64_t nFromPeers, uint64_t nFromHttp);
+    uint64_t GetVerifiedBytes() const { return m_nVerifiedBytes.load(); }
+    uint64_t GetPeerBytes() const { return m_nPeerBytes.load(); }
+    uint64_t GetHttpBytes() const { return m_nHttpBytes.load(); }
+
+    // Forgets what was counted for the file (it is downloaded again, or elsewhere).
+    void ResetFigures();
 
 private:
+    mutable std::mutex m_textLock;
     std::string m_strName;
+    std::string m_strErrorText;
+    std::atomic<uint64_t> m_nFileSize{0};
+    std::atomic<uint32_t> m_nPieceCount{0};
+    std::atomic<uint64_t> m_nAllocatedLength{0};
+    std::atomic<uint64_t> m_nVerifiedBytes{0};
+    std::atomic<uint64_t> m_nPeerBytes{0};
+    std::atomic<uint64_t> m_nHttpBytes{0};
     std::atomic<int32_t> m_nState{TORRENT_NAT_CHECK};
 };
 
