@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -116,7 +117,14 @@ struct Host {
     }
 };
 
+// Threads of this process. A sanitizer runtime starts a helper thread of its own with the first
+// thread the process creates, so one thread is started and joined before the first count.
 size_t ThreadCount() {
+    static const bool kRuntimeThreadsStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)kRuntimeThreadsStarted;
     size_t count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks)) {

@@ -21,6 +21,12 @@ public:
     uint32_t m_nBlockIndex = 0;  // within the piece, from 0
     CORE::TzkDigest m_PeerId;    // zero when produced by splitting a piece response
     std::vector<uint8_t> m_Data;
+    // Local only: an HTTP worker reports each block it read by its length, without the data.
+    uint32_t m_nLocalBlockLength = 0;
+
+    uint32_t GetBlockLength() const {
+        return m_Data.empty() ? m_nLocalBlockLength : static_cast<uint32_t>(m_Data.size());
+    }
 
     template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);

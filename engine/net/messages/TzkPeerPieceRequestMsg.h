@@ -3,6 +3,8 @@
 #include "core/TzkDigest.h"
 #include "net/messages/TzkNetMsgT.h"
 
+#include <string>
+
 namespace TZK {
 namespace P2P {
 
@@ -19,6 +21,15 @@ public:
     uint32_t m_nReserved1 = 0;
     CORE::TzkDigest m_AskedPeerId;
     uint32_t m_nReserved2 = 0;
+
+    // Local only, never on the wire: what an HTTP worker needs to fetch the piece, and the
+    // addresses it writes back so that a failure names the mirror.
+    uint32_t m_nPieceSize = 0;
+    uint32_t m_nDataLength = 0; // the piece size, or less for the last piece of a file
+    CORE::TzkDigest m_PieceDigest;
+    std::string m_strUrl;
+    std::string m_strServerAddress;
+    std::string m_strPeerAddress;
 
     template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);

@@ -2,6 +2,7 @@
 
 #include "net/messages/TzkNetMsgT.h"
 
+#include <string>
 #include <vector>
 
 namespace TZK {
@@ -17,6 +18,13 @@ public:
     CPEER::TzkFileId m_FileKey;
     uint32_t m_nPieceIndex = 0;
     std::vector<uint8_t> m_Data;
+
+    // Local only, never on the wire: the outcome of an HTTP worker's request (206 success;
+    // 100, 404 or 101 failure) and the mirror it came from.
+    int32_t m_nHttpStatus = 0;
+    std::string m_strServerAddress;
+    std::string m_strPeerAddress;
+    std::string m_strUrl;
 
     template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
