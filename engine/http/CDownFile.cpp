@@ -9,8 +9,7 @@
 #include <limits>
 #include <string>
 
-namespace TZK {
-namespace NETWORK {
+namespace TZK::NETWORK {
 
 using TZK::CORE::WriteLog;
 
@@ -63,9 +62,7 @@ int CDownFile::Open(const char* szUrl) {
         return 0;
     }
     std::snprintf(m_szUrl, sizeof(m_szUrl), "%s", szUrl);
-    if (!m_pSocket) {
-        m_pSocket = std::make_unique<CHttpSocket>();
-    }
+    EnsureSocket();
     m_bOpened = true;
     m_nLastError = 0;
     return HTTP_RESULT_OK;
@@ -137,10 +134,23 @@ bool CDownFile::ReadData(char* pBuffer, int32_t nLength, int32_t& nCount) {
     return true;
 }
 
-int CDownFile::Request(const char* szUrl, int64_t nFrom, int64_t nTo) {
+CHttpSocket& CDownFile::EnsureSocket() {
     if (!m_pSocket) {
         m_pSocket = std::make_unique<CHttpSocket>();
+        m_pSocket->SetCancel(m_pCancel);
     }
+    return *m_pSocket;
+}
+
+void CDownFile::SetCancel(const CHttpCancel* pCancel) {
+    m_pCancel = pCancel;
+    if (m_pSocket) {
+        m_pSocket->SetCancel(pCancel);
+    }
+}
+
+int CDownFile::Request(const char* szUrl, int64_t nFrom, int64_t nTo) {
+    EnsureSocket();
     return RequestFollowing(szUrl, nFrom, nTo, 0);
 }
 
@@ -255,16 +265,26 @@ int CDownFile::CheckServedRange(int nResult, int64_t nFrom, const char* szUrl) {
     return nResult;
 }
 
-void CDownFile::Close() {
+void CDownFile::ClearRequestState() {
     m_bOpened = false;
     m_nStartOffset = 0;
     m_szUrl[0] = '\0';
     m_nRequestLength = 0;
     m_nReadLength = 0;
+}
+
+void CDownFile::Close() {
+    ClearRequestState();
     if (m_pSocket) {
         m_pSocket->Reset();
     }
 }
 
-} // namespace NETWORK
-} // namespace TZK
+void CDownFile::CloseKeepingConnection() {
+    ClearRequestState();
+    if (m_pSocket) {
+        m_pSocket->EndRequest();
+    }
+}
+
+} // namespace TZK::NETWORK

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace TZK {
-namespace NETWORK {
+namespace TZK::NETWORK {
 
 // Results of CDownFile::Request and values of its last error.
 enum HttpResult : int {
@@ -48,6 +47,11 @@ public:
     int Request(const char* szUrl, int64_t nFrom, int64_t nTo);
     // The worker's close: clears the request state and resets the socket.
     void Close();
+    // Clears the request state like Close, but keeps a connection that can carry the next
+    // request to the same server (CHttpSocket::EndRequest).
+    void CloseKeepingConnection();
+    // Requests made from now on end at once when the signal is cancelled (null: never).
+    void SetCancel(const CHttpCancel* pCancel);
 
     int GetLastError() const { return m_nLastError; }
     bool IsOpened() const { return m_bOpened; }
@@ -57,6 +61,8 @@ public:
     CHttpSocket* GetSocket() { return m_pSocket.get(); }
 
 private:
+    CHttpSocket& EnsureSocket();
+    void ClearRequestState();
     int RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, int nRedirects);
     int CheckServedRange(int nResult, int64_t nFrom, const char* szUrl);
 
@@ -68,7 +74,7 @@ private:
     char m_szUrl[kUrlBufferSize] = {};
     bool m_bOpened = false;
     int32_t m_nLastError = 0;
+    const CHttpCancel* m_pCancel = nullptr;
 };
 
-} // namespace NETWORK
-} // namespace TZK
+} // namespace TZK::NETWORK

@@ -2,6 +2,7 @@
 
 #include "core/TzkLog.h"
 #include "core/TzkRandom.h"
+#include "http/CHttpCancel.h"
 #include "platform/SteadyClock.h"
 
 #include <algorithm>
@@ -20,15 +21,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace TZK {
-namespace NETWORK {
+namespace TZK::NETWORK {
 
 using TZK::CORE::WriteLog;
 
 namespace {
 
 // Large enough that a whole piece arrives in a few system calls; the header is taken from the
-// front of the first read and the body bytes behind it are kept for Receive.
+// front of the first read and the body bytes behind it are kept for Receive. Smaller reads of
+// the body (blocks) are served from one read of this size.
 constexpr size_t kReadBufferSize = size_t{64} * 1024;
 
 int ResolveWithSystem(const std::string& host, int port, std::vector<sockaddr_in>& addresses) {
@@ -117,20 +118,12 @@ bool CHttpSocket::ConnectWithTimeout(const sockaddr_in& address) {
     }
     int result = connect(m_hSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     if (result != 0 && errno == EINPROGRESS) {
-        pollfd pfd{m_hSocket, POLLOUT, 0};
-        const uint64_t start = platform::SteadyMilliseconds();
-        int ready = 0;
-        do {
-            const int remaining = m_nConnectTimeoutMs - MillisecondsSince(start);
-            ready = poll(&pfd, 1, std::max(remaining, 0));
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) {
-            errno = ETIMEDOUT;
+        if (!WaitForSocket(POLLOUT, m_nConnectTimeoutMs)) {
             return false;
         }
         int error = 0;
         socklen_t length = sizeof(error);
-        if (ready < 0 || getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        if (getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
             return false;
         }
         errno = error;
@@ -143,11 +136,19 @@ bool CHttpSocket::ConnectWithTimeout(const sockaddr_in& address) {
 }
 
 bool CHttpSocket::Connect(const char* szHost, int nPort) {
+    if (IsCancelled()) {
+        WriteLog("%s,Connect Error,Code=%d,IP=%s", "CHttpSocket::Connect", ECANCELED,
+                 m_szServerAddress);
+        return false;
+    }
     if (m_bConnected) {
-        // The open connection carries the next request only when it leads to the same server
-        // and the last response was read to its end.
+        // The open connection carries the next request only when it leads to the same server,
+        // the last response was read to its end and the server has not closed it meanwhile.
         if (m_strConnectedKey == std::string(szHost) + ":" + std::to_string(nPort) &&
-            IsReusable()) {
+            IsReusable() && !HasIdleConnectionEnded()) {
+            // The speed of the address is measured per request, not across idle time.
+            m_nRecvBytes = 0;
+            m_nConnectTime = platform::SteadyMilliseconds();
             return true;
         }
         CloseSocket();
@@ -158,6 +159,9 @@ bool CHttpSocket::Connect(const char* szHost, int nPort) {
     m_nRecvBytes = 0;
     m_nConnectTime = platform::SteadyMilliseconds();
     m_nPort = nPort;
+    m_szPeerAddress[0] = '\0';
+    // A kept connection closed here had its speed recorded when its last request ended.
+    m_pCurrentAddress = nullptr;
     HttpAddressEntry* pEntry = getaddrbyname(szHost, nPort);
     if (pEntry == nullptr) {
         WriteLog("%s ,add_info is null,szHostName=%s,mapsize=%d", "CHttpSocket::Connect", szHost,
@@ -174,7 +178,12 @@ bool CHttpSocket::Connect(const char* szHost, int nPort) {
         return false;
     }
     m_bConnected = true;
-    m_bFirstData = false;
+    // Known from the connect on, so that an answer without body (404) still names the mirror.
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+        FormatDotted(peer, m_szPeerAddress, sizeof(m_szPeerAddress));
+    }
     m_nRequestsOnConnection = 0;
     m_strConnectedKey = std::string(szHost) + ":" + std::to_string(nPort);
     return true;
@@ -232,10 +241,7 @@ const char* CHttpSocket::GetResponseHeader(int& nSize) {
             break;
         }
         const ssize_t n =
-            recv(m_hSocket, m_readBuffer.data() + m_nReadEnd, m_readBuffer.size() - m_nReadEnd, 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+            ReceiveWaiting(m_readBuffer.data() + m_nReadEnd, m_readBuffer.size() - m_nReadEnd);
         if (n <= 0) {
             WriteLog("%s,Recv Error,IP=%s,Code=%d,time=%d", "CHttpSocket::GetResponseHeader",
                      m_szServerAddress, n == 0 ? 0 : errno, MillisecondsSince(start));
@@ -272,18 +278,78 @@ void CHttpSocket::ParseResponseFields() {
                                   : connection.find("keep-alive") != std::string::npos;
 }
 
+bool CHttpSocket::IsCancelled() const {
+    return m_pCancel != nullptr && m_pCancel->IsCancelled();
+}
+
+bool CHttpSocket::WaitForSocket(short nEvents, int nTimeoutMs) {
+    const int hCancel = m_pCancel != nullptr ? m_pCancel->GetWaitHandle() : -1;
+    pollfd fds[2] = {{m_hSocket, nEvents, 0}, {hCancel, POLLIN, 0}};
+    const uint64_t start = platform::SteadyMilliseconds();
+    int ready = 0;
+    do {
+        const int remaining = nTimeoutMs - MillisecondsSince(start);
+        ready = poll(fds, hCancel >= 0 ? 2 : 1, std::max(remaining, 0));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    if (IsCancelled()) {
+        errno = ECANCELED;
+        return false;
+    }
+    return ready > 0;
+}
+
+ssize_t CHttpSocket::ReceiveWaiting(char* pBuffer, size_t nSize) {
+    for (;;) {
+        if (IsCancelled()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const ssize_t n = recv(m_hSocket, pBuffer, nSize, MSG_DONTWAIT);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) ||
+            !WaitForSocket(POLLIN, m_nReceiveTimeoutMs)) {
+            return -1;
+        }
+    }
+}
+
+bool CHttpSocket::HasIdleConnectionEnded() const {
+    pollfd pfd{m_hSocket, POLLIN | POLLRDHUP, 0};
+    return poll(&pfd, 1, 0) != 0;
+}
+
 int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
+    if (m_nReadPos == m_nReadEnd && static_cast<size_t>(nSize) < m_readBuffer.size()) {
+        size_t nWanted = m_readBuffer.size();
+        if (m_nContentLength >= 0) {
+            nWanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(nWanted),
+                                                            m_nContentLength - m_nBodyReceived));
+        }
+        if (nWanted > static_cast<size_t>(nSize)) {
+            const ssize_t n = ReceiveWaiting(m_readBuffer.data(), nWanted);
+            if (n <= 0) {
+                return static_cast<int>(n);
+            }
+            m_nReadPos = 0;
+            m_nReadEnd = static_cast<size_t>(n);
+        }
+    }
     if (m_nReadPos < m_nReadEnd) {
         const size_t n = std::min(static_cast<size_t>(nSize), m_nReadEnd - m_nReadPos);
         std::memcpy(pBuffer, m_readBuffer.data() + m_nReadPos, n);
         m_nReadPos += n;
         return static_cast<int>(n);
     }
-    ssize_t n = 0;
-    do {
-        n = recv(m_hSocket, pBuffer, static_cast<size_t>(nSize), 0);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<int>(n);
+    return static_cast<int>(ReceiveWaiting(pBuffer, static_cast<size_t>(nSize)));
 }
 
 int CHttpSocket::Receive(char* pBuffer, int nSize) {
@@ -305,14 +371,6 @@ int CHttpSocket::Receive(char* pBuffer, int nSize) {
     }
     m_nRecvBytes += n;
     m_nBodyReceived += n;
-    if (!m_bFirstData) {
-        m_bFirstData = true;
-        sockaddr_in peer{};
-        socklen_t length = sizeof(peer);
-        if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            FormatDotted(peer, m_szPeerAddress, sizeof(m_szPeerAddress));
-        }
-    }
     return n;
 }
 
@@ -525,6 +583,18 @@ void CHttpSocket::UpdateWeight() {
         static_cast<int32_t>(std::max<int64_t>(speed, HttpAddressEntry::kMinimum));
 }
 
+void CHttpSocket::EndRequest() {
+    if (!IsReusable() || m_nRequestsOnConnection >= kMaxRequestsPerConnection) {
+        Reset();
+        return;
+    }
+    UpdateWeight();
+    m_szRequest[0] = '\0';
+    m_nRequestLength = 0;
+    m_szRequestPath[0] = '\0';
+    m_nRecvBytes = 0;
+}
+
 void CHttpSocket::Reset() {
     CloseSocket();
     UpdateWeight();
@@ -538,9 +608,7 @@ void CHttpSocket::Reset() {
     m_szPeerAddress[0] = '\0';
     m_nRecvBytes = 0;
     m_nConnectTime = 0;
-    m_bFirstData = false;
     m_nPort = 80;
 }
 
-} // namespace NETWORK
-} // namespace TZK
+} // namespace TZK::NETWORK

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
-namespace TZK {
-namespace NETWORK {
+namespace TZK::NETWORK {
+
+class CHttpCancel;
 
 // One resolved IPv4 address of a mirror host and what is known about its speed.
 struct HttpAddressEntry {
@@ -35,6 +37,9 @@ public:
     static constexpr int kPathBufferSize = 1024;
     static constexpr int kFieldBufferSize = 1024;
     static constexpr int kDefaultTimeoutMs = 15000;
+    // A kept connection serves at most this many requests, so that the choice among a host's
+    // addresses by measured speed still runs now and then.
+    static constexpr int kMaxRequestsPerConnection = 16;
 
     // Resolves host:port to its IPv4 addresses in resolver order; returns 0 or a resolver error.
     using Resolver =
@@ -74,6 +79,9 @@ public:
 
     // Closes the connection, records the speed of the address, and clears the request state.
     void Reset();
+    // Ends a request like Reset, but keeps a connection that can carry the next request to the
+    // same server (IsReusable, kMaxRequestsPerConnection), with its address and address texts.
+    void EndRequest();
 
     // Whether the connection may carry the next request: the previous body was read to its end
     // and the server keeps the connection open.
@@ -99,12 +107,22 @@ public:
     void SetRandomSource(RandomSource random) { m_random = std::move(random); }
     void SetConnectTimeout(int nMilliseconds) { m_nConnectTimeoutMs = nMilliseconds; }
     void SetReceiveTimeout(int nMilliseconds) { m_nReceiveTimeoutMs = nMilliseconds; }
+    // Connect and every wait for data also end when this signal is cancelled (null: never).
+    void SetCancel(const CHttpCancel* pCancel) { m_pCancel = pCancel; }
 
 private:
     void UpdateWeight();
     bool ConnectWithTimeout(const sockaddr_in& address);
     void ParseResponseFields();
     int ReceiveFromSocket(char* pBuffer, int nSize);
+    // recv that waits at most the receive time-out for data and ends early when cancelled.
+    ssize_t ReceiveWaiting(char* pBuffer, size_t nSize);
+    // Waits for the events on the socket; false with errno ETIMEDOUT after the time-out,
+    // ECANCELED once cancelled, or the error of poll.
+    bool WaitForSocket(short nEvents, int nTimeoutMs);
+    bool IsCancelled() const;
+    // Whether the server has closed (or written to) a connection that sits between requests.
+    bool HasIdleConnectionEnded() const;
 
     int m_nHeaderSize = -1;
     char m_szHeader[kHeaderBufferSize + 1] = {};
@@ -124,9 +142,9 @@ private:
     uint64_t m_nConnectTime = 0;
     int64_t m_nRecvBytes = 0;
     char m_szPeerAddress[20] = {};
-    bool m_bFirstData = false;
 
-    // Body bytes that arrived together with the header, served by Receive before the socket.
+    // Body bytes read ahead (together with the header, or in one large read for small reads),
+    // served by Receive before the socket.
     std::vector<char> m_readBuffer;
     size_t m_nReadPos = 0;
     size_t m_nReadEnd = 0;
@@ -139,7 +157,7 @@ private:
     int m_nReceiveTimeoutMs = kDefaultTimeoutMs;
     Resolver m_resolver;
     RandomSource m_random;
+    const CHttpCancel* m_pCancel = nullptr;
 };
 
-} // namespace NETWORK
-} // namespace TZK
+} // namespace TZK::NETWORK

@@ -1,12 +1,14 @@
 #include "session/TzkSession.h"
 
+#include "config/TzkLoadConfig.h"
 #include "core/TzkConfig.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
+#include "http/TzkHttpTaskQueue.h"
+#include "http/TzkHttpWorkerPool.h"
 #include "http/TzkPing.h"
-#include "platform/SteadyClock.h"
-#include "config/TzkLoadConfig.h"
 #include "net/peers/GP2PClientPeerMng.h"
+#include "platform/SteadyClock.h"
 #include "storage/GP2PDownFileMng.h"
 #include "storage/GP2PFileMng.h"
 
@@ -32,6 +34,8 @@ TzkLoadConfig* Config() { return TzkLoadConfig::Instance(); }
 
 // The process-wide objects a session has used, destroyed in their fixed order when it ends.
 void DestroyProcessWideObjects() {
+    TZK::NETWORK::TzkHttpWorkerPool::DestroyInstance();
+    TZK::NETWORK::TzkHttpTaskQueue::DestroyInstance();
     TZK::P2P::GP2PFileMng::DestroyInstance();
     TZK::P2P::GP2PDownFileMng::DestroyInstance();
     TzkLoadConfig::DestroyInstance();
@@ -63,6 +67,11 @@ TzkSession::TzkSession(const std::string& strClientConfigPath, const std::string
     m_pTorrentMng = std::make_unique<TzkTorrent_Manager>(strDownloadDir);
     m_pTorrentMng->SetStartThreadHook(&TzkSession::OnStartThread, this);
     m_pDownFileCheck = std::make_unique<TzkCheck>(m_pTorrentMng.get());
+    m_pDownFileCheck->SetPieceDropper([this](const TzkFileId& key, uint32_t nPieceIndex) {
+        if (TzkClientNetPeer* pNetPeer = m_pNetPeerView.load()) {
+            pNetPeer->DropPiece(key, nPieceIndex);
+        }
+    });
 
     m_pRunThread = std::make_unique<TZK::CORE::TzkThread>(
         new TZK::CORE::TzkThreadFun(&TzkSession::RunThreadProc, this));
@@ -82,6 +91,7 @@ TzkSession::~TzkSession() {
         m_pPing->Cancel();
     }
     m_pPingThread->Stop();
+    StopNetPeer();
 
     m_pPing.reset();
     m_pNetwork = nullptr;
@@ -93,6 +103,7 @@ TzkSession::~TzkSession() {
 }
 
 void TzkSession::StartThreads() {
+    StartNetPeer();
     m_pRunThread->Start();
     m_pCheckThread->Start();
     m_pPingThread->Start();
@@ -117,28 +128,19 @@ int32_t TzkSession::GetInitFlag() const {
         case TORRENT_VERIFIED:
             bVerified = true;
             break;
-        case TORRENT_DOWNLOADED:
+        case TORRENT_CHECKING:
             bAwaitingCheck = true;
             break;
         default:
             bUnfinished = true;
             break;
         }
-        switch (nState) {
-        case TORRENT_CREATE_FAILED:
-        case TORRENT_LOAD_FAILED:
-        case TORRENT_PATH_ERROR:
-        case TORRENT_NO_DISK_SPACE:
-        case TORRENT_OTHER_ERROR:
+        if (IsCreationFailedState(nState)) {
             nResult = 12;
             bFound = true;
-            break;
-        case TORRENT_CHECK_FAILED:
+        } else if (nState == TORRENT_CHECK_FAILED) {
             nResult = 11;
             bFound = true;
-            break;
-        default:
-            break;
         }
     }
     if (bFound) {
@@ -269,11 +271,48 @@ void TzkSession::GetTransferRates(uint32_t& nDownload, uint32_t& nUpload) const 
     nUpload = 0;
     if (m_pNetwork != nullptr) {
         m_pNetwork->GetTransferRates(nDownload, nUpload);
+        return;
+    }
+    // Without a peer transport the network peer's own counters tell: peers and HTTP.
+    if (const TzkClientNetPeer* pNetPeer = m_pNetPeerView.load()) {
+        const TZK::NETWORK::TzkSpeedPlugin& peers =
+            pNetPeer->GetSpeedCounter(TZK::NETWORK::MSG_CHANNEL_PEER);
+        const TZK::NETWORK::TzkSpeedPlugin& http =
+            pNetPeer->GetSpeedCounter(TZK::NETWORK::MSG_CHANNEL_HTTP);
+        const uint64_t nSum =
+            uint64_t(peers.GetTotalDownloadSpeed()) + http.GetTotalDownloadSpeed();
+        nDownload = nSum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(nSum);
+        nUpload = peers.GetTotalUploadSpeed();
     }
 }
 
 void TzkSession::SetNetworkProbe(std::unique_ptr<TZK::NETWORK::TzkPingI> pProbe) {
     m_pPing = std::move(pProbe);
+}
+
+void TzkSession::StartNetPeer() {
+    std::lock_guard<std::mutex> guard(m_startLock);
+    if (m_pNetPeer) {
+        return;
+    }
+    auto pNetPeer = std::make_unique<TzkClientNetPeer>();
+    pNetPeer->SetAppFrame(this);
+    pNetPeer->StartServer();
+    m_pNetPeerView.store(pNetPeer.get());
+    m_pNetPeer = std::move(pNetPeer);
+}
+
+void TzkSession::StopNetPeer() {
+    std::lock_guard<std::mutex> guard(m_startLock);
+    if (!m_pNetPeer) {
+        return;
+    }
+    // The workers end before anything their answers reach goes away.
+    m_pNetPeer->Stop();
+    m_pNetPeerView.store(nullptr);
+    m_pNetPeer.reset();
+    // Requests of this session must not reach a later one.
+    TZK::NETWORK::TzkHttpTaskQueue::Instance()->Clear();
 }
 
 int32_t TzkSession::OnStartThread(void* pSession, int32_t /*nIgnored*/) {

@@ -2,11 +2,20 @@
 
 #include "core/TzkThread.h"
 #include "http/TzkPingI.h"
+#include "net/messages/TzkNetMsgBase.h"
+#include "net/messages/TzkPeerPieceResponseMsg.h"
+#include "net/peers/GP2PClientPeer.h"
+#include "net/tracker/TzkClientNetPeer.h"
+#include "net/transport/TzkNetAppFrame.h"
 #include "session/TzkSessionNetwork.h"
 #include "session/TzkUploadLimitControl.h"
+#include "storage/GP2PDownFile.h"
+#include "storage/GP2PFile.h"
 #include "torrent/TzkCheck.h"
+#include "torrent/TzkTorrent.h"
 #include "torrent/TzkTorrent_Manager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -19,16 +28,18 @@ namespace CPEER {
 
 // The root object of a running engine: owns the torrent manager, the file check and the network
 // probe, runs the run, check and ping threads, adapts the upload limit to the network, and
-// collects bad download sources for the host.
-class TzkSession {
+// collects bad download sources for the host. It is also the application frame of the network
+// peer: the answers of peers and HTTP download workers reach its handlers (TzkSessionPieces.cpp).
+class TzkSession : public TZK::NETWORK::TzkNetAppFrame {
 public:
     TzkSession(const std::string& strClientConfigPath, const std::string& strDownloadDir,
                const std::string& strLocalVersion);
-    ~TzkSession();
+    ~TzkSession() override;
     TzkSession(const TzkSession&) = delete;
     TzkSession& operator=(const TzkSession&) = delete;
 
-    // Starts the run, check and ping threads; one already running is left alone.
+    // Starts the network peer (and with it the HTTP download workers), then the run, check and
+    // ping threads; what runs already is left alone.
     void StartThreads();
 
     // The host status code of the 200 ms poll.
@@ -49,7 +60,7 @@ public:
     // Takes the pending report, if any, and clears it.
     bool TakeInvalidSourceReport(std::string& strSource, std::string& strAddress);
 
-    // Current download and upload rates of the network, 0 without it.
+    // Current download and upload rates of the network (peers and HTTP), 0 without it.
     void GetTransferRates(uint32_t& nDownload, uint32_t& nUpload) const;
 
     TzkTorrent_Manager* GetTorrentManager() const { return m_pTorrentMng.get(); }
@@ -64,7 +75,39 @@ public:
     // says "IsStartThread" = 1.
     static int32_t OnStartThread(void* pSession, int32_t nIgnored);
 
+    // The network peer once work has started, else null.
+    TzkClientNetPeer* GetNetPeer() const { return m_pNetPeerView.load(); }
+    // Answers from a torrent's current URL that failed since its last good piece.
+    int32_t GetUrlErrorCount(const std::string& strUrl) const;
+
+protected:
+    bool Dispatch(TZK::NETWORK::TzkNetMsgBase* pMsg, TZK::NETWORK::TzkNetPeer* pPeer) override;
+    void _M_PrepareMsgMap() override; // NOLINT(bugprone-reserved-identifier)
+
 private:
+    using MsgHandler = void (TzkSession::*)(TZK::NETWORK::TzkNetMsgBase*,
+                                            TZK::NETWORK::TzkNetPeer*);
+    using TorrentPtr = TzkTorrentMngBase::TorrentPtr;
+
+    // Piece answers, from peers (channel 0) and from HTTP download workers (channel 1).
+    void OnResponse_RequestPieceInfoToPeer(TZK::NETWORK::TzkNetMsgBase* pMsg,
+                                           TZK::NETWORK::TzkNetPeer* pPeer);
+    void OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
+                                         const TZK::P2P::TzkPeerPieceResponseMsg& response,
+                                         const TZK::P2P::GP2PClientPeer& clientPeer,
+                                         TZK::P2P::GP2PDownFile& downFile, TZK::P2P::GP2PFile& file,
+                                         TZK::NETWORK::TzkNetPeer* pPeer);
+    // Block answers: their bytes count as received on arrival.
+    void OnResponse_SmallBlock(TZK::NETWORK::TzkNetMsgBase* pMsg, TZK::NETWORK::TzkNetPeer* pPeer);
+    // A rejected piece whose blocks were counted on arrival is taken back.
+    void ReduceDownfailedPieceSize(uint32_t nChannel, uint64_t nLength);
+    // An answer from the torrent's current URL failed (bad data, or no data): counts it against
+    // the URL and moves the torrent to its next URL at the limit, or at once with bDropNow.
+    void CountUrlError(TzkTorrent& torrent, const std::string& strUrl, bool bDropNow);
+    void ClearUrlErrors(const std::string& strUrl);
+    void StartNetPeer();
+    void StopNetPeer();
+
     struct InvalidSource {
         std::string strAddress;
         int32_t nErrorCount = 0;
@@ -89,10 +132,18 @@ private:
     std::string m_strReportAddress;
     std::map<std::string, std::list<InvalidSource>> m_invalidSources;
 
+    std::map<uint16_t, MsgHandler> m_msgMap; // filled once, before the first lookup
+    mutable std::mutex m_urlLock;
+    std::map<std::string, int32_t> m_urlErrors;
+
     std::unique_ptr<TzkTorrent_Manager> m_pTorrentMng;
     std::unique_ptr<TzkCheck> m_pDownFileCheck;
     std::unique_ptr<TZK::NETWORK::TzkPingI> m_pPing;
     TzkSessionNetwork* m_pNetwork = nullptr;
+
+    std::mutex m_startLock; // starting and stopping the network peer
+    std::unique_ptr<TzkClientNetPeer> m_pNetPeer;
+    std::atomic<TzkClientNetPeer*> m_pNetPeerView{nullptr}; // for the check thread's drops
 
     // Declared last: destroyed (stopped and joined) first, before anything their bodies use.
     std::unique_ptr<TZK::CORE::TzkThread> m_pRunThread;

@@ -118,7 +118,7 @@ void TzkTorrent_Manager::SetFileManagers(TZK::P2P::GP2PFileMng* pFileMng,
     m_pDownFileMng.store(pDownFileMng);
 }
 
-TZK::P2P::GP2PFileMng* TzkTorrent_Manager::FileMng() {
+TZK::P2P::GP2PFileMng* TzkTorrent_Manager::FileMng() const {
     TZK::P2P::GP2PFileMng* pFileMng = m_pFileMng.load();
     if (pFileMng == nullptr) {
         pFileMng = TZK::P2P::GP2PFileMng::Instance();
@@ -127,7 +127,7 @@ TZK::P2P::GP2PFileMng* TzkTorrent_Manager::FileMng() {
     return pFileMng;
 }
 
-TZK::P2P::GP2PDownFileMng* TzkTorrent_Manager::DownFileMng() {
+TZK::P2P::GP2PDownFileMng* TzkTorrent_Manager::DownFileMng() const {
     TZK::P2P::GP2PDownFileMng* pDownFileMng = m_pDownFileMng.load();
     if (pDownFileMng == nullptr) {
         pDownFileMng = TZK::P2P::GP2PDownFileMng::Instance();
@@ -348,20 +348,6 @@ void TzkTorrent_Manager::ApplySettings() {
     if (pConfig->m_nAliveResInteral > 0) {
         m_nAliveResInterval.store(static_cast<uint32_t>(pConfig->m_nAliveResInteral));
     }
-}
-
-void TzkTorrent_Manager::SetNatType(uint16_t nNatType) {
-    m_nNatType.store(nNatType);
-    m_nNatCheckState.store(NAT_CHECK_DONE);
-}
-
-void TzkTorrent_Manager::Pause() {
-    m_bPaused.store(true);
-    m_bPauseSent.store(false);
-}
-
-void TzkTorrent_Manager::Resume() {
-    m_bPaused.store(false);
 }
 
 std::string TzkTorrent_Manager::GetDownloadDir() const {

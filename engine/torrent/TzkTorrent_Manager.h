@@ -1,17 +1,22 @@
 #pragma once
 
 #include "core/TzkThread.h"
+#include "net/peers/GP2PClientPeerMng.h"
 #include "storage/GP2PDownFileMng.h"
 #include "storage/GP2PFileMng.h"
 #include "torrent/TzkManagerNetwork.h"
 #include "torrent/TzkNotifier.h"
+#include "torrent/TzkPeerLink.h"
+#include "torrent/TzkSpeedMeter.h"
 #include "torrent/TzkTorrentMngBase.h"
+#include "torrent/TzkTrackerLink.h"
 #include "torrent/TzkVersionChoice.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +42,19 @@ enum TzkNatCheckState : int32_t {
     NAT_CHECK_DONE = 4,
 };
 
+// What the host status poll reads of the torrents, taken in one walk over a copy of the table.
+struct TzkTorrentOverview {
+    size_t m_nTorrents = 0;
+    bool m_bCreationFailed = false; // some torrent in 4, 7, 8, 9 or 10
+    bool m_bFailed = false;         // some torrent in 33
+    bool m_bAllDownloaded = false;  // at least one torrent, every one in 31 or 32
+    bool m_bAllVerified = false;    // at least one torrent, every one in 32
+    bool m_bPaused = false;
+    uint64_t m_nTotalSize = 0;
+    uint64_t m_nDownloadedSize = 0;
+    uint32_t m_nDownloadSpeed = 0; // bytes per second over every torrent
+};
+
 // Owns every torrent of the download and what they share: the download folder, the sizes and
 // counters, and the decision about the version. It initialises on its own configuration thread
 // (configuration, version, torrents, files found on disk) and is driven by the session's run
@@ -49,6 +67,8 @@ public:
     using StartThreadHook = int32_t (*)(void* pUser, int32_t nIgnored);
     // Free bytes for this user on the disk of a folder.
     using FreeSpaceProbe = std::function<uint64_t(const std::string& strFolder)>;
+    // Steady milliseconds.
+    using MillisClock = std::function<uint64_t()>;
 
     explicit TzkTorrent_Manager(const std::string& strDownloadDir);
     // Closes open prompts, stops the configuration thread and deletes every torrent.
@@ -66,6 +86,15 @@ public:
     // The file registries (not owned); the process-wide ones unless set before first use.
     void SetFileManagers(TZK::P2P::GP2PFileMng* pFileMng, TZK::P2P::GP2PDownFileMng* pDownFileMng);
     void SetFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+    // The tracker client (not owned); without one no tracker is ever reached.
+    void SetTrackerLink(TzkTrackerLink* pTracker) { m_pTracker.store(pTracker); }
+    // The network peer's sending side (not owned); without one nothing is sent to peers.
+    void SetPeerLink(TzkPeerLink* pPeerLink) { m_pPeerLink.store(pPeerLink); }
+    // The registry of known peers (not owned); the process-wide one unless set before first use.
+    void SetPeerMng(TZK::P2P::GP2PClientPeerMng* pPeerMng) { m_pPeerMng.store(pPeerMng); }
+    // The clock of the run step and of the torrents; the steady clock unless set before the
+    // torrents are made.
+    void SetClock(MillisClock clock) { m_clock = std::move(clock); }
 
     // Starts the configuration thread once.
     void StartDownloadConfig();
@@ -95,13 +124,42 @@ public:
 
     // Start step, run once by the run thread after initialisation.
     void StartDownload();
-    // One run step, every 5 ms on the run thread.
+    // One run step, every 5 ms on the run thread: NAT check, tracker duties, pause, the
+    // creation of one queued file and one step of every torrent. May throw nat_check_timeout.
     void Run();
 
     // Stops fetching at the next run step and tells every peer to stop sending.
     void Pause();
     // Tells every peer to send again; nothing when not paused.
     void Resume();
+    // Withdraws every open piece request (pause) and refreshes the speeds.
+    void ProcessPauseData();
+    // Tells every peer to send again.
+    void ProcessResumeData();
+    // A peer asked this engine to stop sending: the requests addressed to it are withdrawn.
+    void ProcessPauseByOtherPeer(const TZK::CORE::TzkDigest& peerId);
+    // A piece that arrived while paused is dropped: its request ends and the bytes counted on
+    // its arrival (block mode of its channel) are taken back.
+    void DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex, int32_t nChannel,
+                         uint64_t nLength);
+
+    // The tracker's answer to this engine's registration, for the torrents waiting for it.
+    void OnPeerRegisterResult(bool bResult);
+    // Completion of the NAT detection, on the detector's thread (pManager: the manager).
+    static void CallBackNatType(void* pManager, uint16_t nNatType);
+
+    // Whether a download record waits for its final check and its torrent still wants it: a
+    // record whose torrent is gone, stopped or failed for good does not count.
+    bool HasFileReadyForCheck() const;
+
+    // For the host status poll.
+    TzkTorrentOverview GetOverview() const;
+    bool HasCreationFailedTorrent() const { return GetOverview().m_bCreationFailed; }
+    bool HasFailedTorrent() const { return GetOverview().m_bFailed; }
+    bool IsAllTorrentsDownloaded() const { return GetOverview().m_bAllDownloaded; }
+    uint32_t GetDownloadSpeed() const { return GetOverview().m_nDownloadSpeed; }
+    // "FileId(MD5):<id>\n" for every file without mirror URLs.
+    std::string GetNoHttpSourceText() const;
 
     std::string GetDownloadDir() const;
     // Moves the download folder when its disk has the space still needed; an empty folder
@@ -112,6 +170,7 @@ public:
     void ModifyDownloadDirConfig(const std::string& strFolder);
 
     uint16_t GetNatType() const { return m_nNatType.load(); }
+    // Stores the detected type, registers with the trackers, and ends the NAT check.
     void SetNatType(uint16_t nNatType);
     int32_t GetNatCheckState() const { return m_nNatCheckState.load(); }
     uint32_t GetNatCheckTimeout() const { return m_nNatCheckTimeout.load(); }
@@ -131,8 +190,8 @@ private:
     void ApplySettings();
     bool SetDownloadDirLocked(const std::string& strFolder);
 
-    TZK::P2P::GP2PFileMng* FileMng();
-    TZK::P2P::GP2PDownFileMng* DownFileMng();
+    TZK::P2P::GP2PFileMng* FileMng() const;
+    TZK::P2P::GP2PDownFileMng* DownFileMng() const;
     // Gives a torrent its folder and finds what lies there; its state follows the kind.
     void PlaceTorrent(const TorrentPtr& pTorrent, const std::string& strFolder);
     // Puts a torrent at the end of the file-creation queue unless it waits there already.
@@ -142,6 +201,26 @@ private:
     void FailOpen(const TorrentPtr& pTorrent, int32_t nFailedType, int32_t nResult);
     void RemoveFileObjects(const TzkFileId& key);
     void Relocate(const std::string& strFolder);
+    // Gives a new torrent its context and its mirror URLs.
+    void SetupTorrent(const TorrentPtr& pTorrent);
+    TZK::P2P::GP2PClientPeerMng* PeerMng() const;
+    TzkTrackerLink& Tracker();
+    uint64_t NowMs() const;
+
+    // Run step duties.
+    void CheckNatType(bool bFirst);
+    void CheckNatTypeing();
+    void MainStep();
+    void AliveRequest();
+    void AliveResponse();
+    void UpdatePeerFile();
+    void HolePunchingPass();
+    void TorrentPass(bool bActive);
+    void RefreshSpeeds(TzkTorrent& torrent, bool bPaused);
+    void ClearRequestFilePiece();
+    void WithdrawRequests(const std::string& strFileId,
+                          const std::vector<TZK::P2P::GP2PPieceRequest>& withdrawn,
+                          const TZK::P2P::GP2PDownFile& downFile);
 
     std::string m_strServerConfigUrl; // "Server" of the client configuration
 
@@ -158,8 +237,31 @@ private:
     std::deque<TorrentPtr> m_createQueue; // under the table lock
 
     TzkManagerNetwork* m_pNetwork = nullptr;
-    std::atomic<TZK::P2P::GP2PFileMng*> m_pFileMng{nullptr};
-    std::atomic<TZK::P2P::GP2PDownFileMng*> m_pDownFileMng{nullptr};
+    std::atomic<TzkTrackerLink*> m_pTracker{nullptr};
+    std::atomic<TzkPeerLink*> m_pPeerLink{nullptr};
+    mutable std::atomic<TZK::P2P::GP2PClientPeerMng*> m_pPeerMng{nullptr};
+    TzkNoTrackerLink m_noTracker;
+    MillisClock m_clock;
+
+    mutable std::mutex m_noHttpLock;
+    std::string m_strNoHttpSource;
+
+    // Run thread only.
+    uint32_t m_nNatCheckFailures = 0;
+    uint64_t m_nNatCheckStartMs = 0;
+    uint64_t m_nLastAliveMs = 0;
+    uint64_t m_nAliveSentMs = 0;
+    bool m_bAlivePending = false;
+    uint64_t m_nLastPeerFileUpdateMs = 0;
+    uint64_t m_nLastHolePassMs = 0;
+    struct SpeedMeters {
+        TzkSpeedMeter m_peers;
+        TzkSpeedMeter m_http;
+    };
+    std::map<std::string, SpeedMeters> m_speedMeters;
+    // Looked up on first use when not set.
+    mutable std::atomic<TZK::P2P::GP2PFileMng*> m_pFileMng{nullptr};
+    mutable std::atomic<TZK::P2P::GP2PDownFileMng*> m_pDownFileMng{nullptr};
     FreeSpaceProbe m_freeSpace;
 
     std::atomic<int32_t> m_nInitState{MNG_INIT_BUILT};

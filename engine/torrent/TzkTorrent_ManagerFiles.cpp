@@ -96,6 +96,7 @@ TzkTorrentMngBase::TorrentPtr TzkTorrent_Manager::LoadTorrent(const TzkFileDescr
         return pExisting;
     }
     auto pTorrent = std::make_shared<TzkTorrent>(file, strRelativeDir);
+    SetupTorrent(pTorrent);
     PlaceTorrent(pTorrent, GetDownloadDir());
     AddTorrent(pTorrent);
     switch (pTorrent->GetFileKind()) {
@@ -342,6 +343,7 @@ bool TzkTorrent_Manager::RepeatDown(const TorrentPtr& pTorrent) {
 
     auto pFresh =
         std::make_shared<TzkTorrent>(pTorrent->GetFileDescription(), pTorrent->GetRelativeDir());
+    SetupTorrent(pFresh);
     pFresh->SetFolder(strFolder);
     pFresh->SetFileKind(FILE_KIND_NEW);
     pFresh->GetStatus().SetState(TORRENT_FILE_QUEUED);
@@ -452,16 +454,6 @@ void TzkTorrent_Manager::Relocate(const std::string& strFolder) {
         if (pTorrent->GetFileKind() != FILE_KIND_NONE) {
             Enqueue(pTorrent);
         }
-    }
-}
-
-void TzkTorrent_Manager::Run() {
-    // After a failed start step nothing is created on a disk that cannot hold the download.
-    if (GetInitState() != MNG_INITIALISED) {
-        return;
-    }
-    if (TorrentPtr pTorrent = TakeQueued()) {
-        CreateDownFile(pTorrent);
     }
 }
 

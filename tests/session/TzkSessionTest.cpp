@@ -1,10 +1,11 @@
 #include "session/TzkSession.h"
 
+#include "TempDir.h"
+#include "WaitFor.h"
 #include "config/TzkLoadConfig.h"
 #include "core/TzkLog.h"
 #include "core/TzkThread.h"
-#include "TempDir.h"
-#include "WaitFor.h"
+#include "http/TzkHttpWorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -192,13 +193,17 @@ TEST_F(SessionTest, RunThreadWaitsForInitialisationAndEndsWhenItFails) {
     const uint32_t built = TzkThread::GetRunningThreadCount();  // the log writer may have started
     session->StartThreads();
     session->StartThreads();  // threads already running are left alone
+    // Starting work also starts the HTTP download workers, four by default.
+    ASSERT_NE(session->GetNetPeer(), nullptr);
+    const uint32_t workers = 4;
+    EXPECT_EQ(TZK::NETWORK::TzkHttpWorkerPool::Instance()->GetWorkerCount(), workers);
     ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return TzkThread::GetRunningThreadCount() == built + 3; }, 5s));
+        [&] { return TzkThread::GetRunningThreadCount() == built + 3 + workers; }, 5s));
 
     session->GetTorrentManager()->SetInitState(MNG_INIT_FAILED);
     // The run thread ends on its own; check and ping threads keep running.
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return TzkThread::GetRunningThreadCount() == built + 2; }, 5s));
+        [&] { return TzkThread::GetRunningThreadCount() == built + 2 + workers; }, 5s));
 
     const auto start = std::chrono::steady_clock::now();
     session.reset();

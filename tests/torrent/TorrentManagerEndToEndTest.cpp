@@ -140,8 +140,10 @@ protected:
     std::string Prompts() { return fs::exists(dir / "prompts.txt") ? ReadFile(dir / "prompts.txt") : ""; }
 
     // Packs the files as a version into the served folder; the first packing gives the host's
-    // client configuration.
-    void Pack(const std::string& version, const std::map<std::string, std::string>& content) {
+    // client configuration. The mirror tree is served under "/mirror"; another mirror path
+    // answers 404, so that nothing is downloaded.
+    void Pack(const std::string& version, const std::map<std::string, std::string>& content,
+              const std::string& mirrorPath = "/mirror") {
         const fs::path input = dir / ("in-" + version);
         fs::create_directories(input);
         for (const auto& [name, bytes] : content) {
@@ -150,7 +152,7 @@ protected:
         const CommandResult result = RunCommand(
             {std::string(std::getenv("QUARROW_BIN_DIR")) + "/quarrow-pack", "--input",
              input.string(), "--version", version, "--config-url", nginx->baseUrl() + "/config",
-             "--mirror", nginx->baseUrl() + "/mirror", "--piece-size", std::to_string(kPieceSize),
+             "--mirror", nginx->baseUrl() + mirrorPath, "--piece-size", std::to_string(kPieceSize),
              "--out", site.string(), "--quiet"});
         ASSERT_EQ(result.status, 0);
         if (!fs::exists(clientConfig)) {
@@ -183,7 +185,8 @@ protected:
         return buffer;
     }
 
-    // Starts the run thread and waits until every file is a whole P.zk with its side file.
+    // Starts the run thread and waits until every file is a whole P.zk with its side file; a
+    // file of no bytes is complete at once and ends checked under its final name.
     void CreateFiles(const fs::path& folder, const std::map<std::string, std::string>& content) {
         ASSERT_EQ(Engine().StartWork(), 1);
         for (const auto& entry : content) {
@@ -191,6 +194,10 @@ protected:
             const uint64_t size = entry.second.size();
             ASSERT_TRUE(WaitFor(
                 [&] {
+                    if (size == 0) {
+                        return fs::exists(path) && !fs::exists(path + ".zk") &&
+                               !fs::exists(path + ".zk.info");
+                    }
                     return fs::exists(path + ".zk") && !fs::exists(path + ".zk.unfinish") &&
                            fs::exists(path + ".zk.info") &&
                            SideFile(ReadFile(path + ".zk.info")).allocated == size;
@@ -235,12 +242,16 @@ TEST_F(TorrentEndToEnd, FirstStartCreatesEveryFileAndASecondStartReopensThem) {
         {"c.bin", RandomBytes(40000, 3)},
         {"empty.dat", ""},
     };
-    Pack("1.0", content);
+    Pack("1.0", content, "/offline");
     const fs::path down = dir / "down";
     EXPECT_EQ(Start("", down), (std::vector<int32_t>{3, 1}));
     EXPECT_EQ(CurrentVersion(), "1.0");
     CreateFiles(down, content);
+    EXPECT_EQ(fs::file_size(down / "empty.dat"), 0u);
     for (const auto& [name, bytes] : content) {
+        if (bytes.empty()) {
+            continue;
+        }
         const SideFile side(ReadFile(down / (name + ".zk.info")));
         const uint64_t pieces = (bytes.size() + kPieceSize - 1) / kPieceSize;
         EXPECT_EQ(side.size, 104 + pieces) << name;
@@ -271,7 +282,7 @@ TEST_F(TorrentEndToEnd, FirstStartCreatesEveryFileAndASecondStartReopensThem) {
     fs::remove(down / "c.bin.zk.info");
     const ino_t aInode = Inode(a);
     const ino_t cInode = Inode(down / "c.bin.zk");
-    const ino_t emptyInode = Inode(down / "empty.dat.zk");
+    const ino_t emptyInode = Inode(down / "empty.dat");
 
     EXPECT_EQ(Start("1.0", down), (std::vector<int32_t>{3, 1}));
     EXPECT_EQ(Inode(a), aInode);
@@ -281,7 +292,7 @@ TEST_F(TorrentEndToEnd, FirstStartCreatesEveryFileAndASecondStartReopensThem) {
     EXPECT_EQ(aSide.peerBytes, kPieceSize);
     EXPECT_EQ(Inode(down / "c.bin.zk"), cInode);
     EXPECT_EQ(SideFile(ReadFile(down / "c.bin.zk.info")).map, std::string(3, '1'));
-    EXPECT_EQ(Inode(down / "empty.dat.zk"), emptyInode);
+    EXPECT_EQ(Inode(down / "empty.dat"), emptyInode);
     EXPECT_FALSE(fs::exists(down / "b.txt.zk"));
     EXPECT_FALSE(fs::exists(down / "b.txt.zk.info"));
 
@@ -293,6 +304,26 @@ TEST_F(TorrentEndToEnd, FirstStartCreatesEveryFileAndASecondStartReopensThem) {
     EXPECT_TRUE(WaitFor([&] { return host->Downloaded() == kPieceSize + 5000; }, kDeadline))
         << host->Downloaded();
     EXPECT_EQ(Prompts(), "");
+}
+
+// No tracker answers (the package names none): every file still comes from the mirror, passes
+// its final check and takes its final name.
+TEST_F(TorrentEndToEnd, WithoutTrackerEveryFileComesFromTheMirror) {
+    const std::map<std::string, std::string> content = {
+        {"a.bin", RandomBytes(300000, 6)},
+        {"b.txt", RandomBytes(5000, 7)},
+    };
+    Pack("1.0", content);
+    const fs::path down = dir / "down";
+    ASSERT_EQ(Start("", down), (std::vector<int32_t>{3, 1}));
+    ASSERT_EQ(Engine().StartWork(), 1);
+    for (const auto& [name, bytes] : content) {
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(down / name); }, kDeadline)) << name;
+        EXPECT_EQ(ReadFile(down / name), bytes) << name;
+        EXPECT_FALSE(fs::exists(down / (name + ".zk.info"))) << name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return host->Downloaded() == 305000; }, kDeadline))
+        << host->Downloaded();
 }
 
 TEST_F(TorrentEndToEnd, VersionChangeOnTheServerTakesTheUsersAnswer) {

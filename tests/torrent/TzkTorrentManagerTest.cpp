@@ -261,9 +261,12 @@ TEST_F(TorrentManagerTest, NewFileIsQueuedAndCreatedByTheRunStep) {
     EXPECT_FALSE(fs::exists(folder / "game.bin.zk.unfinish"));
 
     m.SetInitState(MNG_INITIALISED);
+    m.Run(); // the first step only starts the NAT check
+    EXPECT_EQ(m.GetCreateQueueSize(), 1u);
     m.Run();
     EXPECT_EQ(m.GetCreateQueueSize(), 0u);
-    EXPECT_EQ(torrent->GetStatus().GetState(), TORRENT_WAIT_START);
+    // Created, then stepped in the same pass.
+    EXPECT_EQ(torrent->GetStatus().GetState(), TORRENT_CONNECT_TRACKER);
     EXPECT_TRUE(fs::exists(folder / "game.bin.zk.unfinish"));
     EXPECT_TRUE(files.HasP2PFile(file.description.m_fileKey));
     EXPECT_TRUE(downFiles.HasP2PDownFile(file.description.m_fileKey));
@@ -396,6 +399,7 @@ TEST_F(TorrentManagerTest, StartStepMovesTheTorrentsToAChangedFolder) {
     EXPECT_EQ(m.GetCreateQueueSize(), 2u);
     EXPECT_EQ(tFresh->GetFolder(), second.string());
 
+    m.Run(); // NAT check
     m.Run();
     m.Run();
     EXPECT_EQ(m.GetCreateQueueSize(), 0u);
@@ -403,7 +407,10 @@ TEST_F(TorrentManagerTest, StartStepMovesTheTorrentsToAChangedFolder) {
     const auto tKept = m.FindTorrent(kept.Id());
     ASSERT_TRUE(tKept);
     EXPECT_EQ(tKept->GetFolder(), second.string());
-    EXPECT_EQ(tKept->GetStatus().GetState(), TORRENT_WAIT_START);
+    // Created anew and stepped towards a tracker (there is none: 16, then 19).
+    const int32_t nKeptState = tKept->GetStatus().GetState();
+    EXPECT_TRUE(nKeptState == TORRENT_CONNECT_TRACKER || nKeptState == TORRENT_TRACKER_FAILED)
+        << nKeptState;
     EXPECT_TRUE(WaitFor([&] { return fs::exists(second / "kept.bin.zk"); }, 10s));
     EXPECT_EQ(ReadSideFile(second / "kept.bin", kept), std::vector<uint8_t>(3, 0));
     // The first folder's files are left where they are.
@@ -435,6 +442,7 @@ TEST_F(TorrentManagerTest, DeleteTorrentRemovesItsFileObjects) {
     TzkTorrent_Manager& m = MakeManager(dir / "down");
     m.LoadTorrent(file.description, "");
     m.SetInitState(MNG_INITIALISED);
+    m.Run(); // NAT check
     m.Run();
     ASSERT_TRUE(files.HasP2PFile(file.description.m_fileKey));
     m.DeleteTorrent(file.Id());

@@ -1,0 +1,248 @@
+#include "http/TzkHttpDownloadWorker.h"
+
+#include "core/TzkLog.h"
+#include "http/TzkHttpTaskQueue.h"
+#include "net/messages/TzkNetPacket.h"
+#include "net/messages/TzkP2PFileBlockResponseMsg.h"
+#include "net/messages/TzkPeerPieceRequestMsg.h"
+#include "net/messages/TzkPeerPieceResponseMsg.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace TZK::NETWORK {
+
+using TZK::CORE::WriteLog;
+using TZK::P2P::TzkP2PFileBlockResponseMsg;
+using TZK::P2P::TzkPeerPieceRequestMsg;
+using TZK::P2P::TzkPeerPieceResponseMsg;
+
+namespace {
+
+constexpr const char* kNormalMethod =
+    "TZK::NETWORK::TzkHttpDownloadWorker::ProcessNormalPieceBySocket";
+constexpr const char* kBlockMethod =
+    "TZK::NETWORK::TzkHttpDownloadWorker::ProcessSmallBlockBySocket";
+constexpr const char* kResponseMethod =
+    "TZK::NETWORK::TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse";
+
+} // namespace
+
+TzkHttpDownloadWorker::TzkHttpDownloadWorker(TzkHttpTaskQueue& queue, bool bBlockMode,
+                                             uint32_t nBlockSize, void* pOwner,
+                                             DeliverFn pfnDeliver)
+    : m_queue(queue), m_bBlockMode(bBlockMode), m_pOwner(pOwner), m_pfnDeliver(pfnDeliver),
+      m_blockBuffer(std::clamp<uint32_t>(nBlockSize, 1, GetMaxDataLength())) {
+    m_downFile.SetCancel(&m_cancel);
+}
+
+TzkHttpDownloadWorker::~TzkHttpDownloadWorker() = default;
+
+uint32_t TzkHttpDownloadWorker::GetMaxDataLength() {
+    static const uint32_t s_nMax =
+        NET_MSG_MAX_SIZE - static_cast<uint32_t>(TzkPeerPieceResponseMsg().GetLength());
+    return s_nMax;
+}
+
+int32_t TzkHttpDownloadWorker::Run() {
+    while (!IsStop()) {
+        std::unique_ptr<TzkNetMsgBase> pMsg = m_queue.WaitPop(m_bStop);
+        try {
+            ProcessTask(std::move(pMsg));
+        } catch (const std::exception& e) {
+            // One request that could not be served must not end the worker.
+            WriteLog("%s , error=%s", "TZK::NETWORK::TzkHttpDownloadWorker::Run", e.what());
+        }
+    }
+    return 0;
+}
+
+void TzkHttpDownloadWorker::SetStop(bool bStop) {
+    TzkThreadRun::SetStop(bStop);
+    if (bStop) {
+        m_cancel.Cancel();
+        m_queue.WakeWaiters();
+    } else {
+        m_cancel.Reset();
+    }
+}
+
+bool TzkHttpDownloadWorker::ProcessTask(std::unique_ptr<TzkNetMsgBase> pMsg) {
+    if (!pMsg || pMsg->GetMsgId() != ID_OF_NET_MSG_PEER_PIECE_REQUEST) {
+        return false;
+    }
+    m_pTask = std::move(pMsg);
+    m_pRequest = dynamic_cast<TzkPeerPieceRequestMsg*>(m_pTask.get());
+    if (m_bBlockMode) {
+        ProcessSmallBlockBySocket();
+    } else {
+        ProcessNormalPieceBySocket();
+    }
+    m_pRequest = nullptr;
+    m_pTask.reset();
+    return true;
+}
+
+bool TzkHttpDownloadWorker::PrepareRequest(const char* szMethod) {
+    m_nPieceSize = m_pRequest->m_nPieceSize;
+    m_nPieceIndex = m_pRequest->m_nPieceIndex;
+    const uint64_t nOffset = static_cast<uint64_t>(m_nPieceSize) * m_nPieceIndex;
+    // An offset beyond the signed range is refused by FileSeek like any negative one.
+    m_nStartOffset = nOffset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                         ? static_cast<int64_t>(nOffset)
+                         : -1;
+    m_nReadBytes = 0;
+    const uint32_t nDataLength = m_pRequest->m_nDataLength;
+    if (nDataLength == 0 || nDataLength > GetMaxDataLength()) {
+        WriteLog("%s,Datalen invalid,Datalen=%u,Index=%d", szMethod, nDataLength,
+                 static_cast<int>(m_nPieceIndex));
+        m_nDataLength = 0;
+        return false;
+    }
+    m_nDataLength = static_cast<int32_t>(nDataLength);
+    if (m_pieceBuffer.size() < nDataLength) {
+        m_pieceBuffer.resize(nDataLength);
+    }
+    return true;
+}
+
+bool TzkHttpDownloadWorker::RequestData() {
+    m_downFile.Open(m_pRequest->m_strUrl.c_str());
+    for (int nAttempt = 1;; ++nAttempt) {
+        int32_t nLength = 0;
+        if (m_downFile.FileSeek(m_nStartOffset) && m_downFile.ReadFile(m_nDataLength, nLength)) {
+            return true;
+        }
+        if (m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND || nAttempt >= kMaxAttempts ||
+            !m_cancel.Sleep(kRetryPause)) {
+            return false;
+        }
+    }
+}
+
+void TzkHttpDownloadWorker::FinishRequest() {
+    if (const CHttpSocket* pSocket = m_downFile.GetSocket()) {
+        m_pRequest->m_strServerAddress = pSocket->GetServerAddress();
+        m_pRequest->m_strPeerAddress = pSocket->GetPeerAddress();
+    }
+    // Only a request that was served completely leaves its connection for the next one; after
+    // a failure the next request chooses its address again (a 404 excluded this one).
+    if (m_nStatus == kStatusDone) {
+        m_downFile.CloseKeepingConnection();
+    } else {
+        m_downFile.Close();
+    }
+}
+
+void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
+    if (m_pRequest == nullptr) {
+        WriteLog("%s , pPieceRequestMsg is null", kNormalMethod);
+        return;
+    }
+    m_nStatus = kStatusPending;
+    if (!PrepareRequest(kNormalMethod)) {
+        SendHttpFilePieceMsgResponse(nullptr, 0, m_nStatus);
+        return;
+    }
+    if (!RequestData()) {
+        WriteLog("%s,RequestData Failed", kNormalMethod);
+        // The status never goes on the wire; keeping the 404 lets the session report the mirror
+        // that lacks the file in this mode too.
+        if (m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND) {
+            m_nStatus = kStatusNotFound;
+        }
+    } else {
+        int32_t nCount = 0;
+        if (m_downFile.ReadData(m_pieceBuffer.data(), m_nDataLength, nCount)) {
+            m_nStatus = kStatusDone;
+            m_nReadBytes = nCount;
+        } else {
+            WriteLog("%s,ReadUrlFile Failed", kNormalMethod);
+        }
+    }
+    FinishRequest();
+    SendHttpFilePieceMsgResponse(m_pieceBuffer.data(), m_nReadBytes, m_nStatus);
+}
+
+void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
+    if (m_pRequest == nullptr) {
+        WriteLog("%s , pPieceRequestMsg is null.", kBlockMethod);
+        return;
+    }
+    m_nStatus = kStatusPending;
+    if (!PrepareRequest(kBlockMethod)) {
+        SendHttpFilePieceMsgResponse(nullptr, 0, kStatusFailed);
+        return;
+    }
+    if (!RequestData()) {
+        WriteLog("%s,RequestData failed,POS=%" PRId64 ",Datalen=%d,Index=%d", kBlockMethod,
+                 m_nStartOffset, static_cast<int>(m_nPieceSize), static_cast<int>(m_nPieceIndex));
+        m_nStatus =
+            m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND ? kStatusNotFound : kStatusFailed;
+    } else {
+        const auto nBlockSize = static_cast<int32_t>(m_blockBuffer.size());
+        m_nBlockCount = static_cast<uint32_t>((m_nDataLength + nBlockSize - 1) / nBlockSize);
+        m_nStatus = kStatusDone;
+        for (uint32_t nBlock = 0; nBlock < m_nBlockCount; ++nBlock) {
+            m_nBlockOffset = static_cast<int32_t>(nBlock) * nBlockSize;
+            const int32_t nRest = m_nDataLength % nBlockSize;
+            m_nBlockLength = nBlock + 1 == m_nBlockCount && nRest != 0 ? nRest : nBlockSize;
+            int32_t nCount = 0;
+            if (!m_downFile.ReadData(m_blockBuffer.data(), m_nBlockLength, nCount)) {
+                WriteLog("%s,ReadUrlFile failed", kBlockMethod);
+                m_nStatus = kStatusFailed;
+                break;
+            }
+            SendBlockResponse(nBlock);
+            std::memcpy(m_pieceBuffer.data() + m_nBlockOffset, m_blockBuffer.data(),
+                        static_cast<size_t>(m_nBlockLength));
+        }
+    }
+    FinishRequest();
+    SendHttpFilePieceMsgResponse(m_pieceBuffer.data(), m_nDataLength, m_nStatus);
+}
+
+void TzkHttpDownloadWorker::SendBlockResponse(uint32_t nBlockIndex) {
+    auto pBlock = std::make_unique<TzkP2PFileBlockResponseMsg>();
+    pBlock->m_nChannel = MSG_CHANNEL_HTTP;
+    pBlock->m_FileKey = m_pRequest->m_FileKey;
+    pBlock->m_nPieceIndex = m_nPieceIndex;
+    pBlock->m_nPieceLength = static_cast<uint32_t>(m_nDataLength);
+    pBlock->m_nBlockIndex = nBlockIndex;
+    pBlock->m_nLocalBlockLength = static_cast<uint32_t>(m_nBlockLength);
+    Deliver(std::move(pBlock));
+}
+
+void TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse(const char* pData, int32_t nLength,
+                                                         int32_t nStatus) {
+    auto pAnswer = std::make_unique<TzkPeerPieceResponseMsg>();
+    if (nStatus != kStatusDone) {
+        WriteLog("%s ,FileId=%s, PieceIndex=%d", kResponseMethod, m_pRequest->m_FileKey.GetText(),
+                 static_cast<int>(m_nPieceIndex));
+        pAnswer->m_nResult = MSG_INVALID;
+    }
+    pAnswer->m_nChannel = MSG_CHANNEL_HTTP;
+    pAnswer->m_FileKey = m_pRequest->m_FileKey;
+    pAnswer->m_nPieceIndex = m_nPieceIndex;
+    if (pData != nullptr && nLength > 0) {
+        const auto* pBytes = reinterpret_cast<const uint8_t*>(pData);
+        pAnswer->m_Data.assign(pBytes, pBytes + nLength);
+    }
+    pAnswer->m_nHttpStatus = nStatus;
+    pAnswer->m_strServerAddress = m_pRequest->m_strServerAddress;
+    pAnswer->m_strPeerAddress = m_pRequest->m_strPeerAddress;
+    pAnswer->m_strUrl = m_pRequest->m_strUrl;
+    Deliver(std::move(pAnswer));
+}
+
+void TzkHttpDownloadWorker::Deliver(std::unique_ptr<TzkNetMsgBase> pAnswer) {
+    if (m_pfnDeliver != nullptr) {
+        m_pfnDeliver(m_pOwner, std::move(pAnswer));
+    }
+}
+
+} // namespace TZK::NETWORK

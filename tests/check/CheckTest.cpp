@@ -1,0 +1,160 @@
+#include "DownloadFixture.h"
+
+#include "config/TzkLoadConfig.h"
+#include "core/TzkLog.h"
+#include "net/peers/GP2PClientPeerMng.h"
+#include "torrent/TzkCheck.h"
+#include "torrent/TzkTorrent_Manager.h"
+#include "torrent/TzkTrackerLink.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace TZK::CPEER;
+
+namespace {
+
+constexpr uint32_t kPieceSize = 8192;
+constexpr size_t kFileSize = 4 * kPieceSize + 300;
+
+class RecordingTracker : public TzkNoTrackerLink {
+public:
+    void UpdatePeerFile(uint64_t nUploaded, uint64_t nReceived) override {
+        updates.emplace_back(nUploaded, nReceived);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> updates;
+};
+
+class CheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TZK::CORE::SetLogDirectory((m_dir / "log").string());
+        m_manager = std::make_unique<TzkTorrent_Manager>((m_dir / "download").string());
+        m_manager->ResetTotals(kFileSize);
+        m_check = std::make_unique<TzkCheck>(m_manager.get());
+        m_check->SetTrackerLink(&m_tracker);
+        m_check->SetPieceDropper(
+            [this](const TzkFileId&, uint32_t nPieceIndex) { m_dropped.insert(nPieceIndex); });
+        m_download = std::make_unique<sessiontest::DownloadFixture>(*m_manager, m_dir / "download",
+                                                                    kFileSize, kPieceSize);
+    }
+    void TearDown() override {
+        m_download.reset();
+        m_check.reset();
+        m_manager.reset();
+        TZK::P2P::GP2PFileMng::DestroyInstance();
+        TZK::P2P::GP2PDownFileMng::DestroyInstance();
+        TZK::P2P::GP2PClientPeerMng::DestroyInstance();
+        TzkLoadConfig::DestroyInstance();
+    }
+
+    // Every piece stored, as the piece handlers leave a finished download.
+    void Complete() {
+        m_download->Store();
+        m_manager->AddReceivedBytes(kFileSize);
+        ASSERT_EQ(m_download->record->GetCompleteFlag(), 1u);
+    }
+    int32_t State() const { return m_download->torrent->GetStatus().GetState(); }
+
+    testsupport::TempDir m_dir;
+    std::unique_ptr<TzkTorrent_Manager> m_manager;
+    std::unique_ptr<TzkCheck> m_check;
+    RecordingTracker m_tracker;
+    std::set<uint32_t> m_dropped;
+    std::unique_ptr<sessiontest::DownloadFixture> m_download;
+};
+
+TEST_F(CheckTest, MatchingFileIsFinishedUnderItsFinalName) {
+    EXPECT_FALSE(m_check->HasFileToCheck()) << "nothing stored yet";
+    Complete();
+    EXPECT_TRUE(m_check->HasFileToCheck());
+
+    EXPECT_FALSE(m_check->Check()) << "nothing waits after the pass";
+    EXPECT_EQ(State(), TORRENT_VERIFIED);
+    EXPECT_EQ(testsupport::ReadFile(m_download->FinalPath()), m_download->package.content);
+    EXPECT_FALSE(std::filesystem::exists(m_download->DataPath()));
+    EXPECT_FALSE(std::filesystem::exists(m_download->DataPath().string() + ".info"));
+    EXPECT_EQ(m_download->record->GetCheckStatus(), TzkCheck::kVerified);
+    EXPECT_EQ(m_download->record->GetCompleteFlag(), 2u);
+    EXPECT_EQ(m_manager->GetFinishedFileCount(), 1u);
+    ASSERT_EQ(m_tracker.updates.size(), 1u) << "the tracker learns of the file at once";
+    EXPECT_EQ(m_tracker.updates[0].second, kFileSize);
+    EXPECT_FALSE(m_check->HasFileToCheck());
+}
+
+TEST_F(CheckTest, CorruptedPieceIsFetchedAgainAndThenPasses) {
+    Complete();
+    m_download->Corrupt(2);
+    m_check->Check();
+
+    EXPECT_EQ(State(), TORRENT_DOWNLOADING);
+    EXPECT_EQ(m_check->GetFailedCheckCount(m_download->torrent->GetFileId()), 1u);
+    EXPECT_FALSE(m_download->file->IsPieceExist(2));
+    EXPECT_EQ(storagetest::MapText(m_download->record->GetPieceMap()), "11.11");
+    EXPECT_FALSE(m_download->record->IsComplete());
+    EXPECT_EQ(m_dropped, std::set<uint32_t>{2}) << "the block store forgets the piece";
+    EXPECT_EQ(m_manager->GetDownloadedSize(), kFileSize - kPieceSize);
+    EXPECT_FALSE(m_check->HasFileToCheck()) << "waits for the piece";
+
+    m_download->Store("00100");
+    EXPECT_TRUE(m_check->HasFileToCheck());
+    m_check->Check();
+    EXPECT_EQ(State(), TORRENT_VERIFIED);
+    EXPECT_EQ(testsupport::ReadFile(m_download->FinalPath()), m_download->package.content);
+}
+
+TEST_F(CheckTest, SixthFailedCheckGivesUpForGood) {
+    Complete();
+    for (uint32_t failure = 1; failure <= TzkCheck::kMaxFailedChecks; ++failure) {
+        m_download->Corrupt(1);
+        m_check->Check();
+        ASSERT_EQ(State(), TORRENT_DOWNLOADING) << "failure " << failure;
+        ASSERT_EQ(m_check->GetFailedCheckCount(m_download->torrent->GetFileId()), failure);
+        m_download->Store("01000");
+    }
+    m_download->Corrupt(1);
+    EXPECT_FALSE(m_check->Check());
+    EXPECT_EQ(State(), TORRENT_CHECK_FAILED);
+    EXPECT_EQ(m_download->record->GetCheckStatus(), TzkCheck::kCheckFailed);
+    EXPECT_TRUE(std::filesystem::exists(m_download->DataPath())) << "never named as finished";
+    // The record stays complete, yet the failed file never wakes the check thread again.
+    EXPECT_EQ(m_download->record->GetCompleteFlag(), 1u);
+    EXPECT_FALSE(m_check->HasFileToCheck());
+}
+
+TEST_F(CheckTest, RecordWithoutItsTorrentNeverWaits) {
+    Complete();
+    m_manager->DeleteTorrent(m_download->torrent->GetFileId());
+    // The manager removed the record with its torrent; one left behind must not count either.
+    TZK::P2P::GP2PDownFileMng::Instance()->AddP2PDownFile(m_download->record);
+    EXPECT_FALSE(m_check->HasFileToCheck());
+    EXPECT_FALSE(m_check->Check());
+}
+
+TEST(CheckWrongId, FileWhosePiecesAllMatchButNotItsIdGivesUpAtOnce) {
+    testsupport::TempDir dir;
+    TZK::CORE::SetLogDirectory((dir / "log").string());
+    {
+        TzkTorrent_Manager manager((dir / "download").string());
+        TzkCheck check(&manager);
+        const TzkFileId otherId("0123456789abcdef0123456789abcdef");
+        sessiontest::DownloadFixture download(manager, dir / "download", kFileSize, kPieceSize, {},
+                                              &otherId);
+        download.Store();
+        EXPECT_FALSE(check.Check());
+        EXPECT_EQ(download.torrent->GetStatus().GetState(), TORRENT_CHECK_FAILED)
+            << "no piece to fetch again could ever make it match";
+        EXPECT_TRUE(download.file->IsPieceExist(0));
+    }
+    TZK::P2P::GP2PFileMng::DestroyInstance();
+    TZK::P2P::GP2PDownFileMng::DestroyInstance();
+    TZK::P2P::GP2PClientPeerMng::DestroyInstance();
+    TzkLoadConfig::DestroyInstance();
+}
+
+} // namespace
