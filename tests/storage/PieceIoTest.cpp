@@ -119,6 +119,25 @@ TEST(PieceIo, CacheOfTenIsWrittenTogetherOnTheTenthPiece) {
     EXPECT_EQ(ReadBytes(f.Zk())[size_t(4) * 512], uint8_t(f.package.content[size_t(4) * 512]));
 }
 
+TEST(PieceIo, SideFileSavedWhilePiecesWaitInTheCacheDoesNotRecordThem) {
+    testsupport::TempDir dir;
+    const PackageFile package = MakePackageFile(size_t(6) * 1024 * 1024, 65536, 21);
+    const fs::path path = dir / "data.pak";
+    GP2PFile file;
+    file.SetCacheCapacity(10);
+    ASSERT_EQ(Open(file, package, path, P2PFILE_MODE_NEW), P2PFILE_OK);
+    ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+    StorePieces(file, package, "1111111111111");  // ten written together, three cached
+    // The next pre-allocation step saves the side file while three pieces wait in the cache; a
+    // kill now loses them, so the record must not claim them.
+    ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+    const std::vector<uint8_t> bytes = ReadBytes(path.string() + ".zk.info");
+    GP2PFileInfo info;
+    ASSERT_TRUE(info.Decode(bytes.data(), bytes.size(), package.pieceCount, nullptr));
+    EXPECT_EQ(MapText(info.m_PieceMap).substr(0, 14), "1111111111....");
+    EXPECT_TRUE(file.IsPieceExist(12)) << "still present for this run, served from the cache";
+}
+
 TEST(PieceIo, PieceAlreadyPresentIsNotStoredAgain) {
     OpenedFile f(4096, 1024, 1);
     StorePieces(f.file, f.package, "1");
