@@ -9,12 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace TZK::P2P {
@@ -311,33 +309,25 @@ int32_t GP2PFile::AllocationSpace(const std::atomic<bool>* pStop) {
             }
         }
     }
-    // One view per lock hold: piece reads and writes wait for one allocation step at most,
-    // never for the pauses between them.
+    // Reserving blocks is cheap without file mappings, so a whole step runs under one lock hold
+    // without pauses: the download would otherwise wait for the pre-allocation.
     uint64_t nCovered = 0;
-    while (!stopped()) {
-        bool bDone;
-        {
-            TzkMutexLock lock(m_Lock);
-            const auto nStart = int64_t(m_nAllocatedLength.load());
-            int64_t nOffset = nStart;
-            if (nOffset < m_nFileSize &&
-                !m_PreAllocHandle.AllocationSpace(nullptr, m_nFileSize, &nOffset,
-                                                  CORE::TzkFileBase::kAllocationGranularity, 0)) {
-                const int nError = errno;
-                WriteLog("%s , FileName : %s , error code : %d", kAllocationSpaceName,
-                         strUnfinish.c_str(), nError);
-                m_PreAllocHandle.CloseHandle();
-                m_nCreateStatus.store(P2PFILE_CREATE_ERROR);
-                return 0;
-            }
-            m_nAllocatedLength.store(uint64_t(nOffset));
-            nCovered += uint64_t(nOffset - nStart);
-            bDone = nOffset >= m_nFileSize;
+    if (!stopped()) {
+        TzkMutexLock lock(m_Lock);
+        const auto nStart = int64_t(m_nAllocatedLength.load());
+        int64_t nOffset = nStart;
+        if (nOffset < m_nFileSize &&
+            !m_PreAllocHandle.AllocationSpace(pStop, m_nFileSize, &nOffset, int64_t(kAllocationStep),
+                                              0)) {
+            const int nError = errno;
+            WriteLog("%s , FileName : %s , error code : %d", kAllocationSpaceName,
+                     strUnfinish.c_str(), nError);
+            m_PreAllocHandle.CloseHandle();
+            m_nCreateStatus.store(P2PFILE_CREATE_ERROR);
+            return 0;
         }
-        if (bDone || nCovered >= kAllocationStep) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kAllocationPauseMs));
+        m_nAllocatedLength.store(uint64_t(nOffset));
+        nCovered = uint64_t(nOffset - nStart);
     }
     SetCreateFileStatus();
     if (nCovered != 0) {

@@ -79,7 +79,6 @@ enum class GP2PStoreResult {
 class GP2PFile {
 public:
     static constexpr uint64_t kAllocationStep = 2097152; // one AllocationSpace call
-    static constexpr uint32_t kAllocationPauseMs = 2;    // between allocation views
     static constexpr int kCreateAttempts = 3;
 
     GP2PFile() = default;
