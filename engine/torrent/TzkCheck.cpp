@@ -6,8 +6,11 @@
 #include "torrent/TzkTorrent_Manager.h"
 #include "torrent/TzkTrackerLink.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <exception>
+#include <system_error>
+#include <thread>
 
 namespace TZK {
 namespace CPEER {
@@ -61,6 +64,16 @@ bool TzkCheck::Check() {
     if (m_pManager == nullptr) {
         return false;
     }
+    // Files that complete together are hashed side by side, one per core: the hash of a file
+    // runs on a single core, and the last files of a download tend to complete at once.
+    const size_t nParallel = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> checks;
+    const auto joinAll = [&checks] {
+        for (std::thread& check : checks) {
+            check.join();
+        }
+        checks.clear();
+    };
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
         if (!IsWaiting(*pRecord)) {
             continue;
@@ -70,8 +83,19 @@ bool TzkCheck::Check() {
             continue;
         }
         pRecord->SetCheckStatus(kChecking);
-        CheckMD5(pTorrent->GetFileDescription(), *pRecord);
+        const auto check = [this, pTorrent, pRecord] {
+            CheckMD5(pTorrent->GetFileDescription(), *pRecord);
+        };
+        try {
+            checks.emplace_back(check);
+        } catch (const std::system_error&) {
+            check();
+        }
+        if (checks.size() >= nParallel) {
+            joinAll();
+        }
     }
+    joinAll();
     return !WaitingRecords().empty();
 }
 
