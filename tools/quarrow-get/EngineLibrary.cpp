@@ -14,6 +14,8 @@ EngineLibrary::EngineLibrary(const std::string& path) {
     Resolve(RegSpeedAndSizeInfoCallBack, "RegSpeedAndSizeInfoCallBack");
     Resolve(RegInvalidaIPInfoCallBack, "RegInvalidaIPInfoCallBack");
     Resolve(StartWork, "StartWork");
+    Resolve(PauseWork, "PauseWork");
+    Resolve(ResumeWork, "ResumeWork");
     Resolve(ReleaseDownEng, "ReleaseDownEng");
     Resolve(GetCurrentVersion, "GetCurrentVersion");
     Resolve(GetCollectDataInfo, "GetCollectDataInfo");

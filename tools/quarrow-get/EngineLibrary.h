@@ -18,6 +18,8 @@ struct EngineLibrary {
     decltype(&::RegSpeedAndSizeInfoCallBack) RegSpeedAndSizeInfoCallBack = nullptr;
     decltype(&::RegInvalidaIPInfoCallBack) RegInvalidaIPInfoCallBack = nullptr;
     decltype(&::StartWork) StartWork = nullptr;
+    decltype(&::PauseWork) PauseWork = nullptr;
+    decltype(&::ResumeWork) ResumeWork = nullptr;
     decltype(&::ReleaseDownEng) ReleaseDownEng = nullptr;
     decltype(&::GetCurrentVersion) GetCurrentVersion = nullptr;
     decltype(&::GetCollectDataInfo) GetCollectDataInfo = nullptr;

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr auto kPlainLineInterval = std::chrono::seconds(5);
+// The speed is averaged over this much time; a shorter span shows no speed yet.
+constexpr auto kRateWindow = std::chrono::seconds(5);
+constexpr auto kShortestRateSpan = std::chrono::milliseconds(900);
 
 int TerminalWidth(std::FILE* out) {
     winsize size{};
@@ -46,11 +49,29 @@ std::string ProgressView::FormatDuration(int64_t seconds) {
     return text;
 }
 
-std::string ProgressView::Line(int64_t downloaded, int64_t total, int32_t bytesPerSecond,
+int64_t ProgressView::BytesPerSecond(int64_t downloaded, Clock::time_point now) {
+    // A repaired file takes bytes back: measure afresh from there.
+    if (!m_samples.empty() && downloaded < m_samples.back().downloaded) {
+        m_samples.clear();
+    }
+    m_samples.push_back({now, downloaded});
+    while (m_samples.size() > 2 && now - m_samples[1].when >= kRateWindow) {
+        m_samples.pop_front();
+    }
+    const auto span = now - m_samples.front().when;
+    if (span < kShortestRateSpan) {
+        return 0;
+    }
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    return (downloaded - m_samples.front().downloaded) * 1000 / milliseconds;
+}
+
+std::string ProgressView::Line(int64_t downloaded, int64_t total, int64_t bytesPerSecond,
                                const char* stage, int barWidth) const {
     const double fraction =
-        total > 0 ? std::clamp(static_cast<double>(downloaded) / static_cast<double>(total), 0.0, 1.0)
-                  : 0.0;
+        total > 0
+            ? std::clamp(static_cast<double>(downloaded) / static_cast<double>(total), 0.0, 1.0)
+            : 0.0;
     std::string line;
     if (barWidth > 0) {
         const int filled = static_cast<int>(fraction * barWidth);
@@ -71,8 +92,9 @@ std::string ProgressView::Line(int64_t downloaded, int64_t total, int32_t bytesP
     return line;
 }
 
-void ProgressView::Update(int64_t downloaded, int64_t total, int32_t bytesPerSecond,
-                          const char* stage) {
+void ProgressView::Update(int64_t downloaded, int64_t total, const char* stage,
+                          Clock::time_point now) {
+    const int64_t bytesPerSecond = BytesPerSecond(downloaded, now);
     if (m_terminal) {
         const int width = TerminalWidth(m_out);
         std::string line = Line(downloaded, total, bytesPerSecond, stage, 0);
@@ -84,8 +106,7 @@ void ProgressView::Update(int64_t downloaded, int64_t total, int32_t bytesPerSec
         m_drawn = true;
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastPlainLine >= kPlainLineInterval) {
+    if (!m_lastPlainLine || now - *m_lastPlainLine >= kPlainLineInterval) {
         m_lastPlainLine = now;
         std::fprintf(m_out, "%s\n", Line(downloaded, total, bytesPerSecond, stage, 0).c_str());
         std::fflush(m_out);

@@ -43,7 +43,7 @@ const char* const kUsageText =
     "  --seed             after the download, keep serving it to peers until interrupted\n"
     "  --engine PATH      the engine library (default: libCorvane.so next to this program)\n"
     "  --log-dir DIR      where the engine writes its log (default: DOWNLOAD_DIR/.log)\n"
-    "  --quiet            no progress output, only the outcome\n"
+    "  --quiet            no progress output, only bad sources and the outcome\n"
     "  --help             this text\n"
     "\n"
     "Exit status:\n"
@@ -71,7 +71,6 @@ struct Reports {
     std::atomic<int32_t> lastCode{-1};
     std::atomic<int32_t> failure{0};
     std::atomic<bool> ready{false};
-    std::atomic<int32_t> speed{0};
     std::atomic<int64_t> downloaded{0};
     std::atomic<int64_t> total{0};
     std::mutex lock;
@@ -97,9 +96,9 @@ int OnStatus(int32_t code, CorvaneUserValue user) {
     return 0;
 }
 
-int OnSpeed(int32_t speed, int64_t downloaded, int64_t total, CorvaneUserValue user) {
+// The engine's own rate counts every byte received; the view measures verified bytes instead.
+int OnSpeed(int32_t, int64_t downloaded, int64_t total, CorvaneUserValue user) {
     auto* reports = reinterpret_cast<Reports*>(user);
-    reports->speed = speed;
     reports->downloaded = downloaded;
     reports->total = total;
     return 0;
@@ -197,6 +196,16 @@ const char* FailureText(int32_t code) {
     }
 }
 
+// A bad mirror is worth a line even with --quiet: the download went on without it.
+void PrintBadSources(Reports& reports, ProgressView& view) {
+    std::lock_guard<std::mutex> guard(reports.lock);
+    for (const std::string& source : reports.badSources) {
+        view.Finish();
+        std::fprintf(stderr, "quarrow-get: bad source reported: %s\n", source.c_str());
+    }
+    reports.badSources.clear();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,14 +259,9 @@ int main(int argc, char** argv) {
         }
         const int32_t code = reports.lastCode;
         if (!options.quiet) {
-            view.Update(reports.downloaded, reports.total, reports.speed, Stage(code));
-            std::lock_guard<std::mutex> guard(reports.lock);
-            for (const std::string& source : reports.badSources) {
-                view.Finish();
-                std::fprintf(stderr, "quarrow-get: bad source reported: %s\n", source.c_str());
-            }
-            reports.badSources.clear();
+            view.Update(reports.downloaded, reports.total, Stage(code));
         }
+        PrintBadSources(reports, view);
         if (reports.failure != 0) {
             status = reports.failure;
             break;
@@ -274,6 +278,8 @@ int main(int argc, char** argv) {
     }
     view.Finish();
     engine->ReleaseDownEng();
+    // The status thread may have delivered a report after the last look; it has ended now.
+    PrintBadSources(reports, view);
     switch (status) {
     case kComplete:
         std::fprintf(stderr, "quarrow-get: %s complete and verified in %s\n",

@@ -1,0 +1,120 @@
+// A download driven through the engine's exports, as the downloader program drives it: the
+// figures its callbacks report, and its Pause button.
+#include "DownloadSite.h"
+#include "EngineLibrary.h"
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDeadline = 60s;
+
+// What the callbacks delivered; they run on engine threads.
+struct Host {
+    std::atomic<int32_t> lastCode{-1};
+    std::atomic<bool> ready{false};
+    std::atomic<int32_t> fastest{0};
+    std::atomic<int64_t> downloaded{-1};
+    std::atomic<int64_t> total{-1};
+    std::atomic<bool> wentBack{false};
+
+    static int OnStatus(int32_t code, CorvaneUserValue user) {
+        auto* host = reinterpret_cast<Host*>(user);
+        host->lastCode = code;
+        if (code == CORVANE_STATUS_READY) {
+            host->ready = true;
+        }
+        return 0;
+    }
+    static int OnFigures(int32_t rate, int64_t downloaded, int64_t total, CorvaneUserValue user) {
+        auto* host = reinterpret_cast<Host*>(user);
+        host->fastest = std::max(host->fastest.load(), rate);
+        if (downloaded < host->downloaded) {
+            host->wentBack = true;
+        }
+        host->downloaded = downloaded;
+        host->total = total;
+        return 0;
+    }
+};
+
+class EngineExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.PublishOnTheFaultMirror());
+        site.faultMirror().SetAnswerDelay(40ms);
+    }
+    void TearDown() override { engine.ReleaseDownEng(); }
+
+    // Initialises the engine and starts the download once it is ready.
+    void Start() {
+        const auto user = reinterpret_cast<CorvaneUserValue>(&host);
+        engine.SetLogDirectory(site.path("log").c_str());
+        engine.RegStatusCallBack(&Host::OnStatus, user);
+        engine.RegSpeedAndSizeInfoCallBack(&Host::OnFigures, user);
+        ASSERT_EQ(engine.InitDownEng(site.clientConfig().c_str(), site.downloadDir().c_str(), ""),
+                  1);
+        ASSERT_TRUE(WaitFor([&] { return host.ready.load(); }, kDeadline));
+        ASSERT_EQ(engine.StartWork(), 1);
+    }
+
+    DownloadSite site;
+    EngineLibrary engine{DownloadSite::BinDir() + "/libCorvane.so"};
+    Host host;
+};
+
+int64_t PackageSize(const DownloadSite& site) {
+    int64_t size = 0;
+    for (const auto& entry : site.files()) {
+        size += static_cast<int64_t>(entry.second.size());
+    }
+    return size;
+}
+
+TEST_F(EngineExports, ReportSizesThatOnlyGrowAndARateWhileDownloading) {
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return host.lastCode == CORVANE_STATUS_COMPLETE; }, kDeadline))
+        << "last status " << host.lastCode;
+    EXPECT_TRUE(WaitFor([&] { return host.downloaded == PackageSize(site); }, 5s))
+        << host.downloaded;
+    EXPECT_EQ(host.total, PackageSize(site));
+    EXPECT_FALSE(host.wentBack);
+    EXPECT_GT(host.fastest, 0);
+    EXPECT_EQ(engine.ReleaseDownEng(), 1);
+    EXPECT_TRUE(site.DownloadMatchesSource());
+}
+
+TEST_F(EngineExports, APausedDownloadAsksForNothingAndFinishesExactlyAfterResume) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return site.faultMirror().requests().size() >= 8; }, kDeadline));
+
+    EXPECT_EQ(engine.PauseWork(), 1);
+    // What was queued before the pause may still go out; then the mirror hears nothing.
+    size_t settled = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            settled = site.faultMirror().requests().size();
+            return !WaitFor([&] { return site.faultMirror().requests().size() > settled; }, 500ms);
+        },
+        10s));
+    EXPECT_FALSE(WaitFor([&] { return site.faultMirror().requests().size() > settled; }, 1s));
+    EXPECT_NE(host.lastCode.load(), CORVANE_STATUS_COMPLETE);
+
+    site.faultMirror().SetAnswerDelay(0ms);
+    EXPECT_EQ(engine.ResumeWork(), 1);
+    EXPECT_TRUE(WaitFor([&] { return host.lastCode == CORVANE_STATUS_COMPLETE; }, kDeadline))
+        << "last status " << host.lastCode;
+    EXPECT_GT(site.faultMirror().requests().size(), settled);
+    EXPECT_EQ(engine.ReleaseDownEng(), 1);
+    EXPECT_TRUE(site.DownloadMatchesSource());
+}
+
+} // namespace
