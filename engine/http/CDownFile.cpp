@@ -187,7 +187,11 @@ int CDownFile::RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, i
             szHeader = socket.GetResponseHeader(nHeaderSize);
         }
         if (szHeader == nullptr) {
+            const bool bNoAnswer = socket.HasHeaderTimedOut();
             socket.CloseSocket();
+            if (bNoAnswer) {
+                return HTTP_RESULT_NO_ANSWER;
+            }
             if (!bReused) {
                 return HTTP_RESULT_SEND_FAILED;
             }

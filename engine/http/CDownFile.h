@@ -19,6 +19,7 @@ enum HttpResult : int {
     HTTP_RESULT_BODY_CUT_SHORT = 28,   // body ended before the requested length
     HTTP_RESULT_RANGE_NOT_SERVED = 29, // the answer does not carry the requested byte range
     HTTP_RESULT_NO_STATUS = 30,        // no known status line
+    HTTP_RESULT_NO_ANSWER = 31,        // connected, but no response header in time
     HTTP_RESULT_NEGATIVE_LENGTH = 1,
     HTTP_RESULT_NOT_OPENED = 4,
     HTTP_RESULT_NEGATIVE_OFFSET = 6,

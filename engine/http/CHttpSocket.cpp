@@ -214,6 +214,7 @@ const char* CHttpSocket::GetResponseHeader(int& nSize) {
         return m_szHeader;
     }
     const uint64_t start = platform::SteadyMilliseconds();
+    m_bHeaderTimedOut = false;
     // Bytes left over from an earlier response never belong to this one.
     m_nReadPos = 0;
     m_nReadEnd = 0;
@@ -241,8 +242,10 @@ const char* CHttpSocket::GetResponseHeader(int& nSize) {
             break;
         }
         const ssize_t n =
-            ReceiveWaiting(m_readBuffer.data() + m_nReadEnd, m_readBuffer.size() - m_nReadEnd);
+            ReceiveWaiting(m_readBuffer.data() + m_nReadEnd, m_readBuffer.size() - m_nReadEnd,
+                           std::max(m_nHeaderTimeoutMs - MillisecondsSince(start), 0));
         if (n <= 0) {
+            m_bHeaderTimedOut = n < 0 && errno == ETIMEDOUT;
             WriteLog("%s,Recv Error,IP=%s,Code=%d,time=%d", "CHttpSocket::GetResponseHeader",
                      m_szServerAddress, n == 0 ? 0 : errno, MillisecondsSince(start));
             return nullptr;
@@ -302,7 +305,7 @@ bool CHttpSocket::WaitForSocket(short nEvents, int nTimeoutMs) {
     return ready > 0;
 }
 
-ssize_t CHttpSocket::ReceiveWaiting(char* pBuffer, size_t nSize) {
+ssize_t CHttpSocket::ReceiveWaiting(char* pBuffer, size_t nSize, int nTimeoutMs) {
     for (;;) {
         if (IsCancelled()) {
             errno = ECANCELED;
@@ -316,7 +319,7 @@ ssize_t CHttpSocket::ReceiveWaiting(char* pBuffer, size_t nSize) {
             continue;
         }
         if ((errno != EAGAIN && errno != EWOULDBLOCK) ||
-            !WaitForSocket(POLLIN, m_nReceiveTimeoutMs)) {
+            !WaitForSocket(POLLIN, nTimeoutMs)) {
             return -1;
         }
     }
@@ -335,7 +338,7 @@ int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
                                                             m_nContentLength - m_nBodyReceived));
         }
         if (nWanted > static_cast<size_t>(nSize)) {
-            const ssize_t n = ReceiveWaiting(m_readBuffer.data(), nWanted);
+            const ssize_t n = ReceiveWaiting(m_readBuffer.data(), nWanted, m_nReceiveTimeoutMs);
             if (n <= 0) {
                 return static_cast<int>(n);
             }
@@ -349,7 +352,7 @@ int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
         m_nReadPos += n;
         return static_cast<int>(n);
     }
-    return static_cast<int>(ReceiveWaiting(pBuffer, static_cast<size_t>(nSize)));
+    return static_cast<int>(ReceiveWaiting(pBuffer, static_cast<size_t>(nSize), m_nReceiveTimeoutMs));
 }
 
 int CHttpSocket::Receive(char* pBuffer, int nSize) {

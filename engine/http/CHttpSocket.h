@@ -37,6 +37,9 @@ public:
     static constexpr int kPathBufferSize = 1024;
     static constexpr int kFieldBufferSize = 1024;
     static constexpr int kDefaultTimeoutMs = 15000;
+    // A mirror that accepted the connection but has not begun its answer within this time is
+    // taken as one that never answers; once the answer flows, the longer receive time-out holds.
+    static constexpr int kDefaultHeaderTimeoutMs = 3000;
     // A kept connection serves at most this many requests, so that the choice among a host's
     // addresses by measured speed still runs now and then.
     static constexpr int kMaxRequestsPerConnection = 16;
@@ -107,6 +110,9 @@ public:
     void SetRandomSource(RandomSource random) { m_random = std::move(random); }
     void SetConnectTimeout(int nMilliseconds) { m_nConnectTimeoutMs = nMilliseconds; }
     void SetReceiveTimeout(int nMilliseconds) { m_nReceiveTimeoutMs = nMilliseconds; }
+    void SetHeaderTimeout(int nMilliseconds) { m_nHeaderTimeoutMs = nMilliseconds; }
+    // Whether the last GetResponseHeader ended because the mirror sent nothing in time.
+    bool HasHeaderTimedOut() const { return m_bHeaderTimedOut; }
     // Connect and every wait for data also end when this signal is cancelled (null: never).
     void SetCancel(const CHttpCancel* pCancel) { m_pCancel = pCancel; }
 
@@ -116,7 +122,7 @@ private:
     void ParseResponseFields();
     int ReceiveFromSocket(char* pBuffer, int nSize);
     // recv that waits at most the receive time-out for data and ends early when cancelled.
-    ssize_t ReceiveWaiting(char* pBuffer, size_t nSize);
+    ssize_t ReceiveWaiting(char* pBuffer, size_t nSize, int nTimeoutMs);
     // Waits for the events on the socket; false with errno ETIMEDOUT after the time-out,
     // ECANCELED once cancelled, or the error of poll.
     bool WaitForSocket(short nEvents, int nTimeoutMs);
@@ -155,6 +161,8 @@ private:
 
     int m_nConnectTimeoutMs = kDefaultTimeoutMs;
     int m_nReceiveTimeoutMs = kDefaultTimeoutMs;
+    int m_nHeaderTimeoutMs = kDefaultHeaderTimeoutMs;
+    bool m_bHeaderTimedOut = false;
     Resolver m_resolver;
     RandomSource m_random;
     const CHttpCancel* m_pCancel = nullptr;

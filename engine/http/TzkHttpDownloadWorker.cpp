@@ -2,6 +2,7 @@
 
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
+#include "http/TzkSilentMirrors.h"
 #include "net/messages/TzkNetPacket.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
@@ -110,21 +111,53 @@ bool TzkHttpDownloadWorker::PrepareRequest(const char* szMethod) {
     return true;
 }
 
+int32_t TzkHttpDownloadWorker::FailureStatus(int32_t nOtherwise) const {
+    if (m_bMirrorSilent) {
+        return kStatusNoAnswer;
+    }
+    switch (m_downFile.GetLastError()) {
+    case HTTP_RESULT_NOT_FOUND:
+        return kStatusNotFound;
+    case HTTP_RESULT_NO_ANSWER:
+        return kStatusNoAnswer;
+    default:
+        return nOtherwise;
+    }
+}
+
 bool TzkHttpDownloadWorker::RequestData() {
+    TzkSilentMirrors& silentMirrors = TzkSilentMirrors::Shared();
+    m_bMirrorSilent = silentMirrors.IsSilent(m_pRequest->m_strUrl, m_strSilentAddress);
+    if (m_bMirrorSilent) {
+        return false;
+    }
     m_downFile.Open(m_pRequest->m_strUrl.c_str());
     for (int nAttempt = 1;; ++nAttempt) {
         int32_t nLength = 0;
         if (m_downFile.FileSeek(m_nStartOffset) && m_downFile.ReadFile(m_nDataLength, nLength)) {
             return true;
         }
-        if (m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND || nAttempt >= kMaxAttempts ||
-            !m_cancel.Sleep(kRetryPause)) {
+        // Asking again cannot help a mirror without the file or one that never answers.
+        const int32_t nError = m_downFile.GetLastError();
+        if (nError == HTTP_RESULT_NO_ANSWER) {
+            const CHttpSocket* pSocket = m_downFile.GetSocket();
+            silentMirrors.Mark(m_pRequest->m_strUrl,
+                               pSocket != nullptr ? pSocket->GetServerAddress() : std::string());
+        }
+        if (nError == HTTP_RESULT_NOT_FOUND || nError == HTTP_RESULT_NO_ANSWER ||
+            nAttempt >= kMaxAttempts || !m_cancel.Sleep(kRetryPause)) {
             return false;
         }
     }
 }
 
 void TzkHttpDownloadWorker::FinishRequest() {
+    if (m_bMirrorSilent) {
+        // Nothing went out: the answer names the mirror as it was reached when it fell silent.
+        m_pRequest->m_strServerAddress = m_strSilentAddress;
+        m_pRequest->m_strPeerAddress.clear();
+        return;
+    }
     if (const CHttpSocket* pSocket = m_downFile.GetSocket()) {
         m_pRequest->m_strServerAddress = pSocket->GetServerAddress();
         m_pRequest->m_strPeerAddress = pSocket->GetPeerAddress();
@@ -150,11 +183,9 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
     }
     if (!RequestData()) {
         WriteLog("%s,RequestData Failed", kNormalMethod);
-        // The status never goes on the wire; keeping the 404 lets the session report the mirror
-        // that lacks the file in this mode too.
-        if (m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND) {
-            m_nStatus = kStatusNotFound;
-        }
+        // The status never goes on the wire; keeping why the mirror failed lets the session
+        // report it and turn to the next mirror in this mode too.
+        m_nStatus = FailureStatus(kStatusPending);
     } else {
         int32_t nCount = 0;
         if (m_downFile.ReadData(m_pieceBuffer.data(), m_nDataLength, nCount)) {
@@ -181,8 +212,7 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
     if (!RequestData()) {
         WriteLog("%s,RequestData failed,POS=%" PRId64 ",Datalen=%d,Index=%d", kBlockMethod,
                  m_nStartOffset, static_cast<int>(m_nPieceSize), static_cast<int>(m_nPieceIndex));
-        m_nStatus =
-            m_downFile.GetLastError() == HTTP_RESULT_NOT_FOUND ? kStatusNotFound : kStatusFailed;
+        m_nStatus = FailureStatus(kStatusFailed);
     } else {
         const auto nBlockSize = static_cast<int32_t>(m_blockBuffer.size());
         m_nBlockCount = static_cast<uint32_t>((m_nDataLength + nBlockSize - 1) / nBlockSize);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TZK::P2P {
@@ -31,6 +32,8 @@ public:
     static constexpr int32_t kStatusDone = 206;
     static constexpr int32_t kStatusNotFound = 404; // block mode
     static constexpr int32_t kStatusFailed = 101;   // block mode
+    // Local only, both modes: the mirror took the connection but never answered.
+    static constexpr int32_t kStatusNoAnswer = 408;
     static constexpr int kMaxAttempts = 3;
     static constexpr std::chrono::milliseconds kRetryPause{100};
 
@@ -55,6 +58,8 @@ private:
     void ProcessSmallBlockBySocket();
     // Takes the request's sizes; false (and a log line) when its data length cannot be served.
     bool PrepareRequest(const char* szMethod);
+    // The status of a failed request: the mirror's 404 or its silence, else nOtherwise.
+    int32_t FailureStatus(int32_t nOtherwise) const;
     // Open, then up to kMaxAttempts FileSeek + ReadFile, none again after a 404.
     bool RequestData();
     // Writes the mirror's address texts into the request and ends the connection's request.
@@ -86,6 +91,9 @@ private:
     std::vector<char> m_pieceBuffer;
     CHttpCancel m_cancel;
     CDownFile m_downFile;
+    // The current request was not sent: its mirror fell silent a moment ago.
+    bool m_bMirrorSilent = false;
+    std::string m_strSilentAddress;
 };
 
 } // namespace TZK::NETWORK

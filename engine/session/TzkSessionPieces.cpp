@@ -32,6 +32,7 @@ constexpr const char* kPieceResponseName =
 constexpr const char* kFilePieceName = "TZK::CPEER::TzkSession::OnResponse_PeerRequestFilePiece";
 constexpr const char* kSmallBlockName = "TZK::CPEER::TzkSession::OnResponse_SmallBlock";
 constexpr int32_t kHttpNotFound = 404;
+constexpr int32_t kHttpNoAnswer = 408; // the mirror took the connection and never answered
 
 // The source under which a torrent counts an answer: the sending peer, or HTTP.
 const TZK::NETWORK::TzkNetAddress& SourceOf(const TzkPeerPieceResponseMsg& response) {
@@ -51,6 +52,10 @@ std::string SourceText(const TzkPeerPieceResponseMsg& response) {
 // A mirror that answered "404 not found": the worker keeps the status in its answer.
 bool IsNotFoundAnswer(const TzkPeerPieceResponseMsg& response) {
     return response.m_nHttpStatus == kHttpNotFound;
+}
+
+bool IsNoAnswer(const TzkPeerPieceResponseMsg& response) {
+    return response.m_nHttpStatus == kHttpNoAnswer;
 }
 
 // An HTTP answer counts against a mirror only while the torrent still uses that mirror.
@@ -124,13 +129,14 @@ void TzkSession::OnResponse_RequestPieceInfoToPeer(TzkNetMsgBase* pMsg, TzkNetPe
             pTorrent->GetStatus().RecordOutcome(SourceOf(response), OUTCOME_INVALID);
             if (response.m_nChannel == MSG_CHANNEL_HTTP) {
                 const bool bNotFound = IsNotFoundAnswer(response);
+                const bool bNoAnswer = IsNoAnswer(response);
                 if (IsFromCurrentUrl(*pTorrent, response)) {
-                    // A mirror without the file, or one that fails every request, is left like
-                    // one that sends bad data: a missing file at once, failures at the limit.
-                    CountUrlError(*pTorrent, response.m_strUrl, bNotFound);
+                    // A mirror without the file or one that never answers is left at once, one
+                    // that fails requests otherwise at the limit, like one that sends bad data.
+                    CountUrlError(*pTorrent, response.m_strUrl, bNotFound || bNoAnswer);
                 }
-                if (bNotFound) {
-                    AddInvalidSourceInfo(szFileId, SourceText(response), true);
+                if (bNotFound || bNoAnswer) {
+                    AddInvalidSourceInfo(szFileId, SourceText(response), bNotFound);
                 }
             }
             return;

@@ -390,6 +390,33 @@ TEST(HttpWorker, FailedRequestIsTriedThreeTimesThenAnswered) {
     }
 }
 
+TEST(HttpWorker, MirrorThatNeverAnswersIsGivenUpAfterOneAttempt) {
+    for (const bool blockMode : {false, true}) {
+        ScriptedHttpServer server({{"", true}});  // takes the request, then stays silent
+        Answers answers;
+        DirectWorker direct(blockMode, answers);
+        const auto start = std::chrono::steady_clock::now();
+        direct.Process(PieceRequest(server.url("/f.bin"), 1000, 2, 1000));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, 5s) << "the header wait, not three 15 s receive time-outs";
+        EXPECT_EQ(1u, server.requests().size()) << "asking again cannot help";
+        const TzkPeerPieceResponseMsg& piece = answers.OnlyPiece();
+        EXPECT_EQ(TzkHttpDownloadWorker::kStatusNoAnswer, piece.m_nHttpStatus);
+        EXPECT_EQ(TZK::NETWORK::MSG_INVALID, piece.m_nResult);
+        EXPECT_EQ("127.0.0.1", piece.m_strServerAddress) << "the failure names the mirror";
+
+        // Requests already queued for that mirror fail at once instead of waiting again.
+        Answers later;
+        DirectWorker next(blockMode, later);
+        const auto again = std::chrono::steady_clock::now();
+        next.Process(PieceRequest(server.url("/g.bin"), 1000, 3, 1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
+        EXPECT_EQ(1u, server.requests().size()) << "nothing more is sent to a silent mirror";
+        EXPECT_EQ(TzkHttpDownloadWorker::kStatusNoAnswer, later.OnlyPiece().m_nHttpStatus);
+        EXPECT_EQ("127.0.0.1", later.OnlyPiece().m_strServerAddress);
+    }
+}
+
 TEST(HttpWorker, OnlyPieceRequestsAreProcessed) {
     Answers answers;
     DirectWorker direct(false, answers);

@@ -199,10 +199,14 @@ TEST_F(SessionPiecesTest, FailedHttpAnswersReleaseThePieceAndCountAgainstTheMirr
     struct Case {
         bool blockMode;
         int32_t status;
-        bool reported;
+        bool reported;     // the host is told at once
+        bool leavesMirror; // the torrent turns to its next URL at once
     };
-    for (const Case& c : {Case{false, 100, false}, Case{true, 101, false}, Case{false, 404, true},
-                          Case{true, 404, true}}) {
+    // 408: the worker's mark for a mirror that took the connection and never answered; it counts
+    // like bad data towards the host's report.
+    for (const Case& c : {Case{false, 100, false, false}, Case{true, 101, false, false},
+                          Case{false, 404, true, true}, Case{true, 404, true, true},
+                          Case{false, 408, false, true}, Case{true, 408, false, true}}) {
         SCOPED_TRACE(testing::Message() << "block mode " << c.blockMode << ", status " << c.status);
         Build();
         Config()->m_bHttpIsStartBlockDown = c.blockMode;
@@ -226,9 +230,10 @@ TEST_F(SessionPiecesTest, FailedHttpAnswersReleaseThePieceAndCountAgainstTheMirr
             EXPECT_EQ(address, server);
         }
         EXPECT_EQ(Outcomes(TzkTorrent_Status::HttpSource(), 1), 1u);
-        // A mirror without the file is left at once; other failures count towards the limit.
-        EXPECT_EQ(Torrent().GetHttpDown().GetCurrentUrl(), c.reported ? kUrl2 : kUrl1);
-        EXPECT_EQ(m_session->GetUrlErrorCount(kUrl1), c.reported ? 0 : 1);
+        // A mirror without the file or one that never answers is left at once; other failures
+        // count towards the limit.
+        EXPECT_EQ(Torrent().GetHttpDown().GetCurrentUrl(), c.leavesMirror ? kUrl2 : kUrl1);
+        EXPECT_EQ(m_session->GetUrlErrorCount(kUrl1), c.leavesMirror ? 0 : 1);
     }
 }
 
