@@ -185,7 +185,7 @@ GP2PFile::InfoSnapshot GP2PFile::SnapshotLocked() {
     // Cached pieces are not on disk yet: a record that called them present would outlive them
     // when the process is killed, and the resumed download would trust bytes it never wrote.
     for (size_t i = 0; i < m_Cache.GetCount(); ++i) {
-        info.m_PieceMap[size_t(m_Cache.At(i).m_nIndex)] = '0';
+        info.m_PieceMap[size_t(m_Cache.At(i).m_nIndex)] = 0;
     }
     info.m_nPeerBytes = m_nPeerBytes;
     info.m_nHttpBytes = m_nHttpBytes;

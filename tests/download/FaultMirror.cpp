@@ -123,6 +123,7 @@ struct FaultMirror::Answer {
     std::vector<std::pair<uint64_t, uint64_t>> inverted; // file ranges sent inverted
     std::optional<uint64_t> cutAt;                       // file offset where the body stops
     bool stall = false;
+    bool silent = false;
 };
 
 FaultMirror::FaultMirror(std::filesystem::path root, const std::string& address)
@@ -294,6 +295,9 @@ FaultMirror::Answer FaultMirror::Plan(const std::string& path, const std::string
         case Fault::Stall:
             answer.stall = true;
             break;
+        case Fault::Silent:
+            answer.silent = true;
+            break;
         }
     }
     return answer;
@@ -423,6 +427,10 @@ void FaultMirror::Serve(int fd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
 
+        if (answer.silent) {
+            WaitForHangUp(fd);
+            return;
+        }
         if (!SendAll(fd, HeadOf(answer, keepAlive))) {
             return;
         }

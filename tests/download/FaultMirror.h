@@ -25,6 +25,7 @@ public:
         NotFound,   // "404 Not Found" for the whole file
         CutBody,    // the connection is closed halfway through the covered part of the body
         Stall,      // the header is sent, then nothing until the client or the mirror gives up
+        Silent,     // the request is read, then nothing at all is sent
         WholeFile,  // a range request is answered "200 OK" with the whole file
     };
 

@@ -130,6 +130,15 @@ TEST_F(FaultMirrorTest, StallSendsTheHeaderAndThenNothing) {
     EXPECT_EQ(Fetch("0-999").body, content.substr(0, 1000));
 }
 
+TEST_F(FaultMirrorTest, SilentReadsTheRequestAndSendsNothing) {
+    mirror.AddFault({"/files/data.bin", Fault::Silent, 0, UINT64_MAX, 1});
+    const Fetched silent = Fetch("0-999", "/files/data.bin", {"--max-time", "1"});
+    EXPECT_EQ(silent.curlStatus, 28); // timed out
+    EXPECT_EQ(silent.httpCode, "000");
+    EXPECT_EQ(mirror.requests().size(), 1u);
+    EXPECT_EQ(Fetch("0-999").body, content.substr(0, 1000));
+}
+
 TEST_F(FaultMirrorTest, WholeFileAnswersARangeRequestWith200) {
     mirror.AddFault({"/files/data.bin", Fault::WholeFile, 0, UINT64_MAX, 1});
     const Fetched whole = Fetch("70000-70999");

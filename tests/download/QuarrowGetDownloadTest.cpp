@@ -196,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/mirror/1.0/b.bin", Fault::NotFound},
                       true,
                       "bad source reported: b.bin,404 from 127.0.0.2"},
-        BadMirrorCase{"IgnoringRanges", {"/mirror/1.0/b.bin", Fault::WholeFile}, false, nullptr}),
+        BadMirrorCase{"IgnoringRanges", {"/mirror/1.0/b.bin", Fault::WholeFile}, false, nullptr},
+        BadMirrorCase{"Silent", {"/mirror/1.0/b.bin", Fault::Silent}, false, nullptr}),
     CaseName());
 
 // --- passing faults: the piece is asked for again ---------------------------------------------

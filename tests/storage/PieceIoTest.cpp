@@ -134,7 +134,8 @@ TEST(PieceIo, SideFileSavedWhilePiecesWaitInTheCacheDoesNotRecordThem) {
     const std::vector<uint8_t> bytes = ReadBytes(path.string() + ".zk.info");
     GP2PFileInfo info;
     ASSERT_TRUE(info.Decode(bytes.data(), bytes.size(), package.pieceCount, nullptr));
-    EXPECT_EQ(MapText(info.m_PieceMap).substr(0, 14), "1111111111....");
+    EXPECT_EQ(std::vector<uint8_t>(info.m_PieceMap.begin(), info.m_PieceMap.begin() + 14),
+              Map("1111111111...."));
     EXPECT_TRUE(file.IsPieceExist(12)) << "still present for this run, served from the cache";
 }
 
