@@ -318,7 +318,8 @@ TEST_F(TorrentEndToEnd, WithoutTrackerEveryFileComesFromTheMirror) {
     ASSERT_EQ(Start("", down), (std::vector<int32_t>{3, 1}));
     ASSERT_EQ(Engine().StartWork(), 1);
     for (const auto& [name, bytes] : content) {
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(down / name); }, kDeadline)) << name;
+        const fs::path file = down / name;
+        EXPECT_TRUE(WaitFor([&file] { return fs::exists(file); }, kDeadline)) << name;
         EXPECT_EQ(ReadFile(down / name), bytes) << name;
         EXPECT_FALSE(fs::exists(down / (name + ".zk.info"))) << name;
     }
