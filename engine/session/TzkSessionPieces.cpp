@@ -5,6 +5,7 @@
 #include "config/TzkLoadConfig.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
+#include "http/TzkHttpDownloadWorker.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
 #include "net/peers/GP2PClientPeerMng.h"
 #include "net/transport/TzkNetPeer.h"
@@ -31,8 +32,6 @@ constexpr const char* kPieceResponseName =
     "TZK::CPEER::TzkSession::OnResponse_RequestPieceInfoToPeer";
 constexpr const char* kFilePieceName = "TZK::CPEER::TzkSession::OnResponse_PeerRequestFilePiece";
 constexpr const char* kSmallBlockName = "TZK::CPEER::TzkSession::OnResponse_SmallBlock";
-constexpr int32_t kHttpNotFound = 404;
-constexpr int32_t kHttpNoAnswer = 408; // the mirror took the connection and never answered
 
 // The source under which a torrent counts an answer: the sending peer, or HTTP.
 const TZK::NETWORK::TzkNetAddress& SourceOf(const TzkPeerPieceResponseMsg& response) {
@@ -51,11 +50,11 @@ std::string SourceText(const TzkPeerPieceResponseMsg& response) {
 
 // A mirror that answered "404 not found": the worker keeps the status in its answer.
 bool IsNotFoundAnswer(const TzkPeerPieceResponseMsg& response) {
-    return response.m_nHttpStatus == kHttpNotFound;
+    return response.m_nHttpStatus == TZK::NETWORK::TzkHttpDownloadWorker::kStatusNotFound;
 }
 
 bool IsNoAnswer(const TzkPeerPieceResponseMsg& response) {
-    return response.m_nHttpStatus == kHttpNoAnswer;
+    return response.m_nHttpStatus == TZK::NETWORK::TzkHttpDownloadWorker::kStatusNoAnswer;
 }
 
 // An HTTP answer counts against a mirror only while the torrent still uses that mirror.

@@ -4,6 +4,7 @@
 #include "core/TzkLog.h"
 #include "core/TzkSHA1.h"
 #include "storage/GP2PFileInfo.h"
+#include "storage/GP2PFileLogNames.h"
 #include "storage/GP2PPathUtil.h"
 #include "storage/GP2PSideFile.h"
 
@@ -23,7 +24,6 @@ using CORE::WriteLog;
 
 namespace {
 
-constexpr const char* kNewFileName = "TZK::P2P::GP2PFile::NewFile";
 constexpr const char* kAllocationSpaceName = "TZK::P2P::GP2PFile::AllocationSpace";
 constexpr const char* kSetCreateFileStatusName = "TZK::P2P::GP2PFile::SetCreateFileStatus";
 constexpr const char* kOpenExecuteFileName = "TZK::P2P::GP2PFile::OpenExecuteFile";
@@ -154,8 +154,8 @@ int32_t GP2PFile::NewFile(const std::string& strPath, const CPEER::TzkFileId& fi
         m_FilePath = strPath + ".zk";
         std::error_code error;
         if (PathExists(m_FilePath) && !fs::remove(m_FilePath, error)) {
-            WriteLog("%s , remove old file [%s] failed : %s", kNewFileName, m_FilePath.c_str(),
-                     error.message().c_str());
+            WriteLog("%s , remove old file [%s] failed : %s", kGP2PFileNewFileName,
+                     m_FilePath.c_str(), error.message().c_str());
             return P2PFILE_REMOVE_FAILED;
         }
         fs::remove(InfoPath(), error);
@@ -174,7 +174,8 @@ int32_t GP2PFile::NewFile(const std::string& strPath, const CPEER::TzkFileId& fi
         m_FilePath = strPath + ".zk";
         if (PathExists(InfoPath())) {
             if (!ReadDownFileInfo(true)) {
-                WriteLog("%s , ReadDownFileInfo(%s) is failed.", kNewFileName, InfoPath().c_str());
+                WriteLog("%s , ReadDownFileInfo(%s) is failed.", kGP2PFileNewFileName,
+                         InfoPath().c_str());
                 return P2PFILE_INFO_BAD;
             }
         } else {
@@ -199,7 +200,7 @@ int32_t GP2PFile::NewFile(const std::string& strPath, const CPEER::TzkFileId& fi
         m_FilePath = strPath;
         if (!IsCorrectFile(nFileSize) ||
             (!FinishedFileAgreesWithInfo() && !VerifyEveryPiece(strPath))) {
-            WriteLog("%s error=%s", kNewFileName, "IsCorrectFile failed.");
+            WriteLog("%s error=%s", kGP2PFileNewFileName, "IsCorrectFile failed.");
             return P2PFILE_INCORRECT;
         }
         MarkAllPresentLocked();
@@ -240,7 +241,7 @@ int32_t GP2PFile::NewFile(const std::vector<CORE::TzkDigest>& pieceHashes,
         return P2PFILE_INFO_MISSING;
     }
     if (!ReadDownFileInfo(false)) {
-        WriteLog("%s , ReadDownFileInfo(%s) is failed.", kNewFileName, InfoPath().c_str());
+        WriteLog("%s , ReadDownFileInfo(%s) is failed.", kGP2PFileNewFileName, InfoPath().c_str());
         return P2PFILE_INFO_BAD;
     }
     // P.zk only exists once its pre-allocation has completed.
@@ -262,7 +263,7 @@ bool GP2PFile::CreateUnfinishFile(const std::string& strUnfinish) {
         if (file.NewFile(strUnfinish)) {
             return true;
         }
-        WriteLog("%s , create [%s] failed : %d", kNewFileName, strUnfinish.c_str(), errno);
+        WriteLog("%s , create [%s] failed : %d", kGP2PFileNewFileName, strUnfinish.c_str(), errno);
     }
     return false;
 }
@@ -277,7 +278,7 @@ void GP2PFile::TruncateToFileSize(const std::string& strPath) {
     }
     fs::resize_file(strPath, uint64_t(m_nFileSize), error);
     if (error) {
-        WriteLog("%s , truncate [%s] failed : %s", kNewFileName, strPath.c_str(),
+        WriteLog("%s , truncate [%s] failed : %s", kGP2PFileNewFileName, strPath.c_str(),
                  error.message().c_str());
     }
 }
@@ -317,8 +318,8 @@ int32_t GP2PFile::AllocationSpace(const std::atomic<bool>* pStop) {
         const auto nStart = int64_t(m_nAllocatedLength.load());
         int64_t nOffset = nStart;
         if (nOffset < m_nFileSize &&
-            !m_PreAllocHandle.AllocationSpace(pStop, m_nFileSize, &nOffset, int64_t(kAllocationStep),
-                                              0)) {
+            !m_PreAllocHandle.AllocationSpace(pStop, m_nFileSize, &nOffset,
+                                              int64_t(kAllocationStep), 0)) {
             const int nError = errno;
             WriteLog("%s , FileName : %s , error code : %d", kAllocationSpaceName,
                      strUnfinish.c_str(), nError);

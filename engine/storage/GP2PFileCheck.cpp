@@ -4,6 +4,7 @@
 #include "core/TzkMD5.h"
 #include "core/TzkSHA1.h"
 #include "storage/GP2PFileInfo.h"
+#include "storage/GP2PFileLogNames.h"
 #include "storage/GP2PPathUtil.h"
 #include "storage/GP2PSideFile.h"
 
@@ -24,13 +25,11 @@ using CORE::WriteLog;
 
 namespace {
 
-constexpr const char* kNewFileName = "TZK::P2P::GP2PFile::NewFile";
 constexpr const char* kIsCorrectFileName = "TZK::P2P::GP2PFile::IsCorrectFile";
 constexpr const char* kResetPieceName = "TZK::P2P::GP2PFile::ResetPiece";
 constexpr const char* kPatchFileName = "TZK::P2P::GP2PFile::PatchFile";
 constexpr const char* kRemoveExtensionName = "TZK::P2P::GP2PFile::RemoveExtension";
 constexpr const char* kCheckFileMD5Name = "TZK::P2P::GP2PFile::CheckFileMD5";
-constexpr const char* kNotInitialised = "GP2PFile还没有初始化!";
 
 } // namespace
 
@@ -49,7 +48,7 @@ bool GP2PFile::FinishedFileAgreesWithInfo() {
                     [](uint8_t c) { return c == '1'; });
     if (!bAgrees) {
         WriteLog("%s , finished file [%s] disagrees with its side file, checking every piece",
-                 kNewFileName, m_FilePath.c_str());
+                 kGP2PFileNewFileName, m_FilePath.c_str());
     }
     return bAgrees;
 }
@@ -67,7 +66,8 @@ bool GP2PFile::VerifyEveryPiece(const std::string& strPath) {
         }
     }
     if (nBad != 0) {
-        WriteLog("%s , finished file [%s] has %u bad pieces", kNewFileName, strPath.c_str(), nBad);
+        WriteLog("%s , finished file [%s] has %u bad pieces", kGP2PFileNewFileName, strPath.c_str(),
+                 nBad);
     }
     return nBad == 0;
 }
@@ -121,7 +121,7 @@ bool GP2PFile::IsCorrectFile(int64_t nExpectedSize) {
 
 bool GP2PFile::PatchFile(uint64_t* pBadBytes) {
     if (!m_bInitialized.load()) {
-        WriteLog("%s | %s", kPatchFileName, kNotInitialised);
+        WriteLog("%s | %s", kPatchFileName, kGP2PFileNotInitialised);
         return false;
     }
     WriteCacheData();

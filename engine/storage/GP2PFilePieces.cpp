@@ -2,6 +2,7 @@
 
 #include "core/TzkLog.h"
 #include "storage/GP2PFileInfo.h"
+#include "storage/GP2PFileLogNames.h"
 #include "storage/GP2PPathUtil.h"
 #include "storage/GP2PSideFile.h"
 
@@ -28,13 +29,12 @@ constexpr const char* kUpdateDownPieceInfoName = "TZK::P2P::GP2PFile::UpdateDown
 constexpr const char* kReadPieceName = "TZK::P2P::GP2PFile::ReadPiece";
 constexpr const char* kWritePieceName = "TZK::P2P::GP2PFile::WritePiece";
 constexpr const char* kWriteCacheDataName = "TZK::P2P::GP2PFile::WriteCacheData";
-constexpr const char* kNotInitialised = "GP2PFile还没有初始化!";
 
 } // namespace
 
 bool GP2PFile::ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint32_t* pRead) {
     if (!m_bInitialized.load()) {
-        WriteLog("%s | %s", kReadPieceName, kNotInitialised);
+        WriteLog("%s | %s", kReadPieceName, kGP2PFileNotInitialised);
         return false;
     }
     if (pBuffer == nullptr || nLength != m_nPieceSize) {
