@@ -309,5 +309,14 @@ bool TzkLoadConfig::LoadTorrent(const std::string& strVersion, TzkProgressCallba
     return true;
 }
 
+uint32_t TzkLoadConfig::GetBlockSize() const {
+    // A block travels in one wire message with room to spare for its header fields.
+    constexpr int32_t kMaxBlockKiB = 1024;
+    constexpr uint32_t kDefaultBlockSize = 8192;
+    return m_nPieceBlockSize > 0 && m_nPieceBlockSize <= kMaxBlockKiB
+               ? static_cast<uint32_t>(m_nPieceBlockSize) * 1024
+               : kDefaultBlockSize;
+}
+
 } // namespace CPEER
 } // namespace TZK

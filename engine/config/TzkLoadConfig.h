@@ -155,7 +155,10 @@ public:
     int64_t m_nTotalSize = 0;
 
     int32_t m_nReqPeerCount = 0;
-    int32_t m_nPieceBlockSize = 0;
+    int32_t m_nPieceBlockSize = 0; // KiB
+    // The block size of block mode in bytes, the same for the HTTP workers and the peers:
+    // PieceBlockSize, or 8192 when it is unset or too large for a block to fit one message.
+    uint32_t GetBlockSize() const;
     int32_t m_nUpdatePeerFileInteral = 0;
     int32_t m_nReqPeerFileTimeout = 0;
     int32_t m_nMsgResTimeout = 0;

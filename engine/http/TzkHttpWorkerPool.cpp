@@ -8,19 +8,6 @@
 
 namespace TZK::NETWORK {
 
-namespace {
-
-// PieceBlockSize is in KiB; 0 (or a value no piece could use) keeps the built-in size.
-uint32_t ConfiguredBlockSize(int32_t nKiB) {
-    const int64_t nBytes = static_cast<int64_t>(nKiB) * 1024;
-    if (nBytes <= 0 || nBytes > TzkHttpDownloadWorker::GetMaxDataLength()) {
-        return TzkHttpWorkerPool::kDefaultBlockSize;
-    }
-    return static_cast<uint32_t>(nBytes);
-}
-
-} // namespace
-
 TzkHttpWorkerPool::TzkHttpWorkerPool() = default;
 
 TzkHttpWorkerPool::~TzkHttpWorkerPool() {
@@ -37,7 +24,7 @@ int32_t TzkHttpWorkerPool::StartHttpWorkers(bool bBlockMode, void* pOwner, Deliv
                          ? std::min(config.m_nHttpDownThreadNum, kMaxWorkerCount)
                          : kDefaultWorkerCount;
     m_bBlockMode = bBlockMode;
-    const uint32_t nBlockSize = ConfiguredBlockSize(config.m_nPieceBlockSize);
+    const uint32_t nBlockSize = config.GetBlockSize();
     TzkHttpTaskQueue& queue = *TzkHttpTaskQueue::Instance();
     for (int32_t i = 0; i < m_nWorkerCount; ++i) {
         auto pThread =

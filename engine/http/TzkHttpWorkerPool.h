@@ -23,7 +23,6 @@ public:
     // Bounds what a configuration may ask for; HttpDownThreadNum of 0 or less means the default.
     static constexpr int32_t kDefaultWorkerCount = 4;
     static constexpr int32_t kMaxWorkerCount = 64;
-    static constexpr uint32_t kDefaultBlockSize = 8192;
 
     TzkHttpWorkerPool();
     ~TzkHttpWorkerPool();

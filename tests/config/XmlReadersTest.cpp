@@ -476,4 +476,17 @@ TEST(XmlFiles, MalformedFilesFailToLoad) {
         TZK::CPEER::TzkLoadXmlFile::LoadLocalXmlConfig(document, (dir / "missing.xml").string()));
 }
 
+TEST(LoadConfig, BlockSizeIsTheConfiguredKibibytesOnlyWhenABlockFitsOneMessage) {
+    struct Case {
+        int32_t kib;
+        uint32_t bytes;
+    };
+    for (const Case& c : {Case{0, 8192}, Case{-4, 8192}, Case{8, 8192}, Case{16, 16384},
+                          Case{1024, 1048576}, Case{1025, 8192}}) {
+        TzkLoadConfig config;
+        config.m_nPieceBlockSize = c.kib;
+        EXPECT_EQ(config.GetBlockSize(), c.bytes) << c.kib << " KiB";
+    }
+}
+
 } // namespace

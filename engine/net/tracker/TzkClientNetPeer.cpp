@@ -7,22 +7,8 @@
 namespace TZK {
 namespace CPEER {
 
-namespace {
-
-constexpr uint32_t kDefaultBlockSize = 8192;
-// A block must fit one wire message with room to spare.
-constexpr int32_t kMaxBlockKiB = 1024;
-
-} // namespace
-
 TzkClientNetPeer::~TzkClientNetPeer() {
     Stop();
-}
-
-uint32_t TzkClientNetPeer::GetBlockSize() {
-    const int32_t nKiB = TzkLoadConfig::Instance()->m_nPieceBlockSize;
-    return nKiB > 0 && nKiB <= kMaxBlockKiB ? static_cast<uint32_t>(nKiB) * 1024
-                                            : kDefaultBlockSize;
 }
 
 bool TzkClientNetPeer::StartServer() {
@@ -33,7 +19,8 @@ bool TzkClientNetPeer::StartServer() {
     SetHttpBlockMode(pConfig->m_bHttpIsStartBlockDown);
     // The plug-in is in place before the first answer can arrive.
     if (pConfig->m_bP2pIsStartBlockDown) {
-        AddPlugin(std::make_unique<TZK::P2P::TzkSmPeice>(GetBlockSize()));
+        AddPlugin(
+            std::make_unique<TZK::P2P::TzkSmPeice>(TzkLoadConfig::Instance()->GetBlockSize()));
         SetBlockMode(true);
     }
     TZK::NETWORK::TzkHttpWorkerPool::Instance()->StartHttpWorkers(

@@ -24,9 +24,6 @@ public:
     void Stop();
     bool IsStarted() const { return m_bStarted; }
 
-    // PieceBlockSize (KiB) in bytes; 8192 when the configuration gives none.
-    static uint32_t GetBlockSize();
-
 private:
     bool m_bStarted = false;
 };
