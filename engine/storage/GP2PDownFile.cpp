@@ -457,8 +457,8 @@ GP2PSelection GP2PDownFile::SelectForHttp() {
         return AnswerLocked(P2PSELECT_NOTHING);
     }
     const uint64_t nNow = Now();
-    const uint32_t r = CORE::TzkRandom(uint32_t(nNow)).Next();
-    const uint64_t nPosition = r % nCandidates;
+    const uint64_t nPosition =
+        m_bHttpInOrder ? 0 : CORE::TzkRandom(uint32_t(nNow)).Next() % nCandidates;
     if (nPosition >= m_Fresh.Size()) {
         return AnswerLocked(P2PSELECT_NOTHING);
     }
@@ -469,6 +469,11 @@ GP2PSelection GP2PDownFile::SelectForHttp() {
     m_nLastHttpPiece = nIndex;
     m_nLastHttpTime = nNow;
     return RecordRequestLocked(nIndex, -1, nNow);
+}
+
+void GP2PDownFile::SetHttpInOrder(bool bInOrder) {
+    Lock lock(m_Lock);
+    m_bHttpInOrder = bInOrder;
 }
 
 // ---- request bookkeeping ----------------------------------------------------------------------

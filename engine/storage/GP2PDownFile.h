@@ -106,7 +106,10 @@ public:
     GP2PSelection SelectFromAnnounced();
     GP2PSelection SelectMostAvailable();
     GP2PSelection SelectRarest();
+    // A random absent piece, or the lowest one when SetHttpInOrder(true): with no peers to
+    // share with, pieces in file order let each file be hashed while it is still downloading.
     GP2PSelection SelectForHttp();
+    void SetHttpInOrder(bool bInOrder);
 
     // The piece was stored and verified.
     void SetPiece(uint32_t nIndex);
@@ -188,6 +191,7 @@ private:
     uint64_t m_nLastHttpTime = 0;
     int64_t m_nLastHttpPiece = -1;
     uint32_t m_nOpenHttp = 0;
+    bool m_bHttpInOrder = false;
     mutable uint64_t m_nPeerVisits = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "core/TzkFile.h"
 #include "core/TzkMutex.h"
 #include "storage/GP2PPieceCache.h"
+#include "storage/GP2PReadBackDigest.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,6 +80,9 @@ enum class GP2PStoreResult {
 class GP2PFile {
 public:
     static constexpr uint64_t kAllocationStep = 2097152; // one AllocationSpace call
+    // The side file records the pre-allocated length after the first step, then after this
+    // much more, and at the end.
+    static constexpr uint64_t kAllocationRecordStep = 64 * kAllocationStep;
     static constexpr int kCreateAttempts = 3;
 
     GP2PFile() = default;
@@ -171,6 +175,17 @@ public:
     bool CheckFileMD5();
     // Gives a P.zk data file its final name and removes the side file; nothing for other paths.
     bool RemoveExtension();
+
+    // The read-back digest that the final check finishes (see GP2PReadBackDigest).
+    // BeginDigestStep reads the next stretch, at most nMaxBytes, of the leading pieces that are
+    // on disk and not in the digest yet. False when there is none, when the digest is busy and
+    // bWait is false, or when the read failed (step.HasFailed()). After a true result the caller
+    // hashes the stretch into step.GetStream() and ends the step.
+    bool BeginDigestStep(GP2PDigestStep& step, uint32_t nMaxBytes, bool bWait);
+    // Counts the stretch in, unless a piece went missing meanwhile; releases the digest.
+    void EndDigestStep(GP2PDigestStep& step);
+    // Whether reading ahead is worth it: the final check is on and the file is not finished.
+    bool WantsReadBackDigest() const;
     // Opens the data file (P.zk, else P.zk.unfinish) when no handle is open.
     bool OpenExecuteFile();
 
@@ -209,6 +224,11 @@ private:
     bool HashStoredPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
     bool ResetPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
     bool FinishedFileAgreesWithInfo();
+    uint64_t OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) const;
+    bool ReadStretch(const std::string& strPath, GP2PDigestStep& step, uint64_t nOffset);
+    // Reads what the digest lacks and finishes it; empty when the file's pieces are not all on
+    // disk or cannot be read.
+    std::string FinishReadBackDigest();
     bool VerifyEveryPiece(const std::string& strPath);
 
     std::string m_strTargetName;
@@ -221,6 +241,7 @@ private:
     CORE::TzkFileBase m_DataHandle;
     GP2PPieceCache m_Cache;
     std::atomic<uint64_t> m_nAllocatedLength{0};
+    uint64_t m_nAllocationRecorded = 0; // by the creation thread only
     uint64_t m_nInfoSize = 0;
     int64_t m_nFileSize = 0;
     uint64_t m_nPeerBytes = 0;
@@ -240,6 +261,10 @@ private:
     std::atomic<bool> m_bMd5Check{true};
     bool m_bCompleteFile = false;
     bool m_bInfoDirty = false; // counters changed since the last image
+
+    // Moves on whenever a stored piece goes missing again; under the file lock.
+    uint64_t m_nDataGeneration = 0;
+    GP2PReadBackDigest m_Digest; // its own lock comes before the file lock
 
     mutable CORE::TzkMutex m_Lock;
     // Side-file writes, newest image last; under m_InfoLock.

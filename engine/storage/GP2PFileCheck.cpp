@@ -151,6 +151,7 @@ bool GP2PFile::ClearPieceMap() {
         TzkMutexLock lock(m_Lock);
         std::fill(m_PieceMap.begin(), m_PieceMap.end(), uint8_t(0));
         m_nVerifiedCount = 0;
+        ++m_nDataGeneration;
         m_Cache.Clear();
         m_nFileStatus.store(P2PFILE_STATUS_DOWNLOADING);
     }
@@ -171,10 +172,7 @@ bool GP2PFile::CheckFileMD5() {
             strMd5 = CORE::md5().FinalHex();
         }
     } else {
-        char szMd5[33] = {};
-        if (CORE::MD5File(strPath, m_nFileSize, szMd5) != nullptr) {
-            strMd5 = szMd5;
-        }
+        strMd5 = FinishReadBackDigest();
     }
     {
         TzkMutexLock lock(m_Lock);

@@ -3,6 +3,7 @@
 #include "core/TzkExceptions.h"
 #include "core/TzkThread.h"
 #include "storage/CFileCreater.h"
+#include "storage/CFileDigester.h"
 
 #include <new>
 #include <vector>
@@ -14,6 +15,7 @@ using Lock = std::lock_guard<std::mutex>;
 GP2PFileMng::~GP2PFileMng() {
     m_bQuit.store(true);
     StopCreater();
+    StopDigester();
     ClearTables();
 }
 
@@ -70,15 +72,16 @@ bool GP2PFileMng::AddP2PFile(const FilePtr& pFile) {
         }
     }
     if (pFile->GetCreateStatus() == P2PFILE_CREATE_ALLOCATING) {
-        {
-            Lock lock(m_QueueLock);
-            m_CreateQueue[pFile->GetFileId()] = pFile;
-        }
-        // The thread may not run yet; its first pass finds the file anyway.
-        Lock lock(m_ThreadLock);
-        if (m_pCreaterThread) {
-            m_pCreaterThread->WakeUp();
-        }
+        Lock lock(m_QueueLock);
+        m_CreateQueue[pFile->GetFileId()] = pFile;
+    }
+    // The threads may not run yet; their first passes find the file anyway.
+    Lock lock(m_ThreadLock);
+    if (m_pCreaterThread && pFile->GetCreateStatus() == P2PFILE_CREATE_ALLOCATING) {
+        m_pCreaterThread->WakeUp();
+    }
+    if (m_pDigesterThread) {
+        m_pDigesterThread->WakeUp();
     }
     return true;
 }
@@ -150,6 +153,67 @@ void GP2PFileMng::StopCreater() {
     if (pThread) {
         pThread->Stop();
     }
+}
+
+void GP2PFileMng::StartDigester() {
+    Lock lock(m_ThreadLock);
+    if (m_pDigesterThread || m_bQuit.load()) {
+        return;
+    }
+    auto pRun = std::make_unique<CFileDigester>(this);
+    CFileDigester* pDigester = pRun.get();
+    m_pDigesterThread = std::make_unique<CORE::TzkThread>(std::move(pRun));
+    pDigester->SetThread(m_pDigesterThread.get());
+    m_pDigesterThread->Start();
+}
+
+void GP2PFileMng::StopDigester() {
+    std::unique_ptr<CORE::TzkThread> pThread;
+    {
+        Lock lock(m_ThreadLock);
+        pThread = std::move(m_pDigesterThread);
+    }
+    if (pThread) {
+        pThread->Stop();
+    }
+}
+
+GP2PDigestPass GP2PFileMng::DigestPass(std::vector<GP2PDigestStep>& steps) {
+    std::vector<FilePtr> files;
+    {
+        Lock lock(m_FileLock);
+        for (const auto& entry : m_Files) {
+            if (entry.second->WantsReadBackDigest()) {
+                files.push_back(entry.second);
+            }
+        }
+    }
+    if (files.empty()) {
+        return GP2PDigestPass::Idle;
+    }
+    if (steps.size() < kDigestLanes) {
+        steps.resize(kDigestLanes);
+    }
+    bool bHashed = false;
+    auto next = files.begin();
+    while (next != files.end() && !m_bQuit.load()) {
+        // A file in its final check holds its digest: the pass leaves it alone.
+        std::vector<GP2PFile*> begun;
+        for (; next != files.end() && begun.size() < kDigestLanes; ++next) {
+            if ((*next)->BeginDigestStep(steps[begun.size()], kDigestStretch, false)) {
+                begun.push_back(next->get());
+            }
+        }
+        if (begun.empty()) {
+            break;
+        }
+        HashTogether(steps.data(), begun.size());
+        for (size_t i = 0; i < begun.size(); ++i) {
+            begun[i]->EndDigestStep(steps[i]);
+        }
+        bHashed = true;
+    }
+    return bHashed ? GP2PDigestPass::Hashed : GP2PDigestPass::Waiting;
 }
 
 bool GP2PFileMng::IsCreaterRunning() const {

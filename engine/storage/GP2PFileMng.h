@@ -10,8 +10,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace TZK::P2P {
+
+enum class GP2PDigestPass {
+    Hashed,  // some file's read-back digest advanced
+    Waiting, // files are downloading, none has new bytes on disk
+    Idle,    // no file needs its digest advanced
+};
 
 // The registry of every file's GP2PFile, and the owner of the file-creation thread that
 // pre-allocates new data files 2 MB per file and pass. One per process (Instance); tests make
@@ -20,6 +27,10 @@ namespace TZK::P2P {
 class GP2PFileMng : public CORE::TzkInstance<GP2PFileMng> {
 public:
     using FilePtr = std::shared_ptr<GP2PFile>;
+
+    // The digest thread hashes this many files side by side, a stretch of each per turn.
+    static constexpr size_t kDigestLanes = 4;
+    static constexpr uint32_t kDigestStretch = 1 << 20;
 
     GP2PFileMng() = default;
     // Stops and joins the creation thread, then empties the tables.
@@ -55,6 +66,14 @@ public:
     bool CreatePass(const std::atomic<bool>* pStop);
     size_t GetCreatingCount() const;
 
+    // The digest thread, started and stopped like the creation thread.
+    void StartDigester();
+    void StopDigester();
+    // One pass of the digest thread: the next stretch of every file whose read-back digest can
+    // advance, up to kDigestLanes files hashed side by side. steps holds the buffers from one
+    // pass to the next.
+    GP2PDigestPass DigestPass(std::vector<GP2PDigestStep>& steps);
+
 private:
     bool IsCreatedLocked(const FilePtr& pFile) const;
     void ClearTables();
@@ -62,6 +81,7 @@ private:
     std::atomic<bool> m_bQuit{false};
     mutable std::mutex m_ThreadLock;
     std::unique_ptr<CORE::TzkThread> m_pCreaterThread;
+    std::unique_ptr<CORE::TzkThread> m_pDigesterThread;
 
     mutable std::mutex m_QueueLock;
     std::map<CPEER::TzkFileId, FilePtr> m_CreateQueue;

@@ -513,6 +513,7 @@ void TzkTorrent::AnewDown() {
                 settings.m_nMaxSavePeerNum, settings.m_nMaxReqPieceNumForSinPeerP2P,
                 settings.m_nMaxReqPieceNumForSinPeerHTTP, settings.m_nMaxReqPieceNumForAlLPeers,
                 settings.m_nReqPieceTimeoutMs, settings.m_nClearReqPieceTimeMs);
+            pDownFile->SetHttpInOrder(settings.m_nMixedDownMode == DOWN_MODE_HTTP_ONLY);
             m_context.m_pDownFileMng->AddP2PDownFile(pDownFile);
             m_nTimeoutTier = 0;
         }

@@ -9,6 +9,7 @@
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
 #include "storage/GP2PSideFile.h"
+#include "torrent/TzkTorrentSettings.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -281,6 +282,7 @@ bool TzkTorrent_Manager::OpenFile(const TorrentPtr& pTorrent) {
                          AtLeastZero(pConfig->m_nMaxReqPieceNumForAlLPeers),
                          AtLeastZero(pConfig->m_nReqPieceTimeout),
                          AtLeastZero(pConfig->m_nClearReqPieceTime));
+    pDownFile->SetHttpInOrder(pConfig->m_nP2pHttpMixedDownMode == DOWN_MODE_HTTP_ONLY);
     if (bFinished) {
         pDownFile->SetCheckStatus(2);
         pDownFile->SetCompleteFlag(2);
@@ -435,6 +437,7 @@ void TzkTorrent_Manager::StartDownload() {
         Relocate(strFolder);
     }
     FileMng()->StartCreater();
+    FileMng()->StartDigester();
 }
 
 void TzkTorrent_Manager::Relocate(const std::string& strFolder) {

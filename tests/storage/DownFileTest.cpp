@@ -456,6 +456,17 @@ TEST(DownFile, TwoOpenHttpRequestsBlockTheThird) {
     EXPECT_EQ(record->SelectForHttp().m_nStatus, P2PSELECT_REQUESTED);
 }
 
+TEST(DownFile, HttpInOrderTakesTheLowestPieceNeitherPresentNorRequested) {
+    Record record("1.1...");
+    record->SetHttpInOrder(true);
+    EXPECT_EQ(record->SelectForHttp().m_nPieceIndex, 1);
+    record.now += 1;
+    EXPECT_EQ(record->SelectForHttp().m_nPieceIndex, 3);
+    record->ReleasePeerRequest(kSelf, 1);
+    record.now += 1;
+    EXPECT_EQ(record->SelectForHttp().m_nPieceIndex, 1) << "a released piece comes first again";
+}
+
 TEST(DownFile, RequestIsWithdrawnOnlyAfterGraceAndTimeOut) {
     Record record("..");
     const uint64_t t = record.now;

@@ -110,6 +110,33 @@ TEST(FileStore, InterruptedPreAllocationContinuesFromItsSideFile) {
     EXPECT_EQ(std::string(buffer.data(), nRead), package.Piece(0));
 }
 
+TEST(FileStore, PreAllocationResumedFromARecordThatLagsBehindKeepsTheStoredPieces) {
+    testsupport::TempDir dir;
+    const PackageFile package = MakePackageFile(kBigSize, kPieceSize, 6);
+    const fs::path p = dir / "data.pak";
+    {
+        GP2PFile file;
+        file.SetCacheCapacity(1);
+        ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_NEW), P2PFILE_OK);
+        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+        StorePieces(file, package, "...1");
+        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+        ASSERT_EQ(file.GetAllocatedLength(), 2 * GP2PFile::kAllocationStep);
+    }
+    // Killed here: the record still says one step.
+    ASSERT_EQ(ReadInfo(p.string() + ".zk.info", package.pieceCount).m_nAllocatedLength,
+              GP2PFile::kAllocationStep);
+    GP2PFile file;
+    ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_CONTINUE), P2PFILE_OK);
+    EXPECT_EQ(AllocateAll(file), 2);
+    EXPECT_EQ(file.GetCreateStatus(), P2PFILE_CREATE_DONE);
+    EXPECT_EQ(fs::file_size(p.string() + ".zk"), kBigSize);
+    std::vector<char> buffer(kPieceSize);
+    uint32_t nRead = 0;
+    ASSERT_TRUE(file.ReadPiece(3, buffer.data(), kPieceSize, &nRead));
+    EXPECT_EQ(std::string(buffer.data(), nRead), package.Piece(3));
+}
+
 TEST(FileStore, InterruptedPreAllocationWithoutSideFileCountsOneStepDone) {
     testsupport::TempDir dir;
     const PackageFile big = MakePackageFile(kBigSize, kPieceSize, 4);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -75,11 +76,16 @@ struct Reports {
     std::atomic<int64_t> total{0};
     std::mutex lock;
     std::vector<std::string> badSources;
+    // Woken with kWakeSignal when the status changes, so that starting, finishing and failing
+    // are acted on at once rather than at the next tick.
+    pthread_t mainThread = pthread_self();
 };
+
+constexpr int kWakeSignal = SIGUSR1;
 
 int OnStatus(int32_t code, CorvaneUserValue user) {
     auto* reports = reinterpret_cast<Reports*>(user);
-    reports->lastCode = code;
+    const bool bChanged = reports->lastCode.exchange(code) != code;
     switch (code) {
     case CORVANE_STATUS_READY:
         reports->ready = true;
@@ -92,6 +98,9 @@ int OnStatus(int32_t code, CorvaneUserValue user) {
         break;
     default:
         break;
+    }
+    if (bChanged) {
+        pthread_kill(reports->mainThread, kWakeSignal);
     }
     return 0;
 }
@@ -215,12 +224,14 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
-    // Ctrl-C and SIGTERM are taken by the main loop only: engine threads inherit the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Ctrl-C, SIGTERM and the wake-up are taken by the main loop only: engine threads inherit
+    // the mask.
+    sigset_t loopSignals;
+    sigemptyset(&loopSignals);
+    sigaddset(&loopSignals, SIGINT);
+    sigaddset(&loopSignals, SIGTERM);
+    sigaddset(&loopSignals, kWakeSignal);
+    pthread_sigmask(SIG_BLOCK, &loopSignals, nullptr);
 
     std::error_code ec;
     std::filesystem::create_directories(options.downloadDir, ec);
@@ -249,7 +260,7 @@ int main(int argc, char** argv) {
     int status = kInterrupted;
     const timespec tick = {0, 200 * 1000 * 1000};
     for (;;) {
-        const int signal = sigtimedwait(&stopSignals, nullptr, &tick);
+        const int signal = sigtimedwait(&loopSignals, nullptr, &tick);
         if (signal == SIGINT || signal == SIGTERM) {
             status = options.seed && completeShown ? kComplete : kInterrupted;
             break;
