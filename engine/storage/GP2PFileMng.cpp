@@ -131,23 +131,23 @@ GP2PFileMng::FilePtr GP2PFileMng::GetP2PFile(const CPEER::TzkFileId& key) const 
     return pFile;
 }
 
-void GP2PFileMng::StartCreater() {
+template <typename Body> void GP2PFileMng::StartThread(std::unique_ptr<CORE::TzkThread>& pThread) {
     Lock lock(m_ThreadLock);
-    if (m_pCreaterThread || m_bQuit.load()) {
+    if (pThread || m_bQuit.load()) {
         return;
     }
-    auto pRun = std::make_unique<CFileCreater>(this);
-    CFileCreater* pCreater = pRun.get();
-    m_pCreaterThread = std::make_unique<CORE::TzkThread>(std::move(pRun));
-    pCreater->SetThread(m_pCreaterThread.get());
-    m_pCreaterThread->Start();
+    auto pRun = std::make_unique<Body>(this);
+    Body* pBody = pRun.get();
+    pThread = std::make_unique<CORE::TzkThread>(std::move(pRun));
+    pBody->SetThread(pThread.get());
+    pThread->Start();
 }
 
-void GP2PFileMng::StopCreater() {
+void GP2PFileMng::StopThread(std::unique_ptr<CORE::TzkThread>& pSlot) {
     std::unique_ptr<CORE::TzkThread> pThread;
     {
         Lock lock(m_ThreadLock);
-        pThread = std::move(m_pCreaterThread);
+        pThread = std::move(pSlot);
     }
     // Stop joins the body, which may be in a pass that takes the queue lock: no lock held here.
     if (pThread) {
@@ -155,27 +155,20 @@ void GP2PFileMng::StopCreater() {
     }
 }
 
+void GP2PFileMng::StartCreater() {
+    StartThread<CFileCreater>(m_pCreaterThread);
+}
+
+void GP2PFileMng::StopCreater() {
+    StopThread(m_pCreaterThread);
+}
+
 void GP2PFileMng::StartDigester() {
-    Lock lock(m_ThreadLock);
-    if (m_pDigesterThread || m_bQuit.load()) {
-        return;
-    }
-    auto pRun = std::make_unique<CFileDigester>(this);
-    CFileDigester* pDigester = pRun.get();
-    m_pDigesterThread = std::make_unique<CORE::TzkThread>(std::move(pRun));
-    pDigester->SetThread(m_pDigesterThread.get());
-    m_pDigesterThread->Start();
+    StartThread<CFileDigester>(m_pDigesterThread);
 }
 
 void GP2PFileMng::StopDigester() {
-    std::unique_ptr<CORE::TzkThread> pThread;
-    {
-        Lock lock(m_ThreadLock);
-        pThread = std::move(m_pDigesterThread);
-    }
-    if (pThread) {
-        pThread->Stop();
-    }
+    StopThread(m_pDigesterThread);
 }
 
 GP2PDigestPass GP2PFileMng::DigestPass(std::vector<GP2PDigestStep>& steps) {

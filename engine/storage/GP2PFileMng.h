@@ -75,6 +75,8 @@ public:
     GP2PDigestPass DigestPass(std::vector<GP2PDigestStep>& steps);
 
 private:
+    template <typename Body> void StartThread(std::unique_ptr<CORE::TzkThread>& pThread);
+    void StopThread(std::unique_ptr<CORE::TzkThread>& pThread);
     bool IsCreatedLocked(const FilePtr& pFile) const;
     void ClearTables();
 
