@@ -19,16 +19,6 @@ namespace {
 // Large reads: the final check hashes whole package files.
 constexpr size_t kReadBlock = 1 << 20;
 
-std::string LowerHex(const uint8_t* pBytes, size_t nBytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(2 * nBytes, '0');
-    for (size_t i = 0; i < nBytes; ++i) {
-        text[2 * i] = kDigits[pBytes[i] >> 4];
-        text[2 * i + 1] = kDigits[pBytes[i] & 0x0F];
-    }
-    return text;
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int nFd) : m_nFd(nFd) {}
@@ -75,7 +65,17 @@ void md5::Final(uint8_t digest[kBytes]) {
 std::string md5::FinalHex() {
     uint8_t digest[kBytes];
     Final(digest);
-    return LowerHex(digest, kBytes);
+    return Md5Text(digest);
+}
+
+std::string Md5Text(const uint8_t digest[md5::kBytes]) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(2 * md5::kBytes, '0');
+    for (size_t i = 0; i < md5::kBytes; ++i) {
+        text[2 * i] = kDigits[digest[i] >> 4];
+        text[2 * i + 1] = kDigits[digest[i] & 0x0F];
+    }
+    return text;
 }
 
 char* MD5File(const std::string& strPath, int64_t nLength, char szOut[33]) {

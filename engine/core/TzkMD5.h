@@ -31,6 +31,9 @@ private:
     EVP_MD_CTX* m_pContext;
 };
 
+// The 32 lower-case hexadecimal digits ("%02x" per byte) of a 16-byte MD5 digest.
+std::string Md5Text(const uint8_t digest[md5::kBytes]);
+
 // Lower-case hexadecimal MD5 ("%02x" per byte) of the first nLength bytes of a file, written
 // with its terminator into szOut (33 bytes), which is returned. Null when the file cannot be
 // read, or nLength is 0 or larger than the file.

@@ -1,5 +1,7 @@
 #include "core/TzkMd5Stream.h"
 
+#include "core/TzkMD5.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,7 +11,7 @@ namespace TZK::CORE {
 
 namespace {
 
-constexpr size_t kLanes = 4;
+constexpr size_t kLanes = TzkMd5Stream::kLanes;
 constexpr size_t kWordsPerBlock = 16;
 constexpr uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
@@ -236,15 +238,9 @@ void TzkMd5Stream::Final(uint8_t digest[kDigestBytes]) {
 }
 
 std::string TzkMd5Stream::FinalHex() {
-    static const char kDigits[] = "0123456789abcdef";
     uint8_t digest[kDigestBytes];
     Final(digest);
-    std::string text(2 * kDigestBytes, '0');
-    for (size_t i = 0; i < kDigestBytes; ++i) {
-        text[2 * i] = kDigits[digest[i] >> 4];
-        text[2 * i + 1] = kDigits[digest[i] & 0x0F];
-    }
-    return text;
+    return Md5Text(digest);
 }
 
 void TzkMd5Stream::UpdateInLanes(TzkMd5Stream* const pStreams[], const uint8_t* const pData[],

@@ -23,6 +23,8 @@ class TzkMd5Stream {
 public:
     static constexpr size_t kDigestBytes = 16;
     static constexpr size_t kBlockBytes = 64;
+    // Streams that UpdateTogether advances in one go.
+    static constexpr size_t kLanes = 4;
 
     TzkMd5Stream();
 

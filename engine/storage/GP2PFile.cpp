@@ -335,9 +335,8 @@ int32_t GP2PFile::AllocationSpace(const std::atomic<bool>* pStop) {
     // The record may lag behind: a resumed pre-allocation reserves those blocks again, which
     // leaves their bytes alone. Recording every step flushed a side file to the disk per 2 MB.
     const uint64_t nAllocated = m_nAllocatedLength.load();
-    if (nCovered != 0 &&
-        (m_nAllocationRecorded == 0 || nAllocated >= uint64_t(m_nFileSize) ||
-         nAllocated - m_nAllocationRecorded >= kAllocationRecordStep)) {
+    if (nCovered != 0 && (m_nAllocationRecorded == 0 || nAllocated >= uint64_t(m_nFileSize) ||
+                          nAllocated - m_nAllocationRecorded >= kAllocationRecordStep)) {
         m_nAllocationRecorded = nAllocated;
         InfoSnapshot snapshot;
         {

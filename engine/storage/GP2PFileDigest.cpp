@@ -15,8 +15,6 @@ using CORE::WriteLog;
 namespace {
 
 constexpr const char* kReadBackDigestName = "TZK::P2P::GP2PFile::ReadBackDigest";
-// The final check reads what the digest lacks in stretches of this size.
-constexpr uint32_t kFinalStretch = 1 << 20;
 
 } // namespace
 
@@ -123,7 +121,7 @@ void GP2PFile::EndDigestStep(GP2PDigestStep& step) {
 
 std::string GP2PFile::FinishReadBackDigest() {
     GP2PDigestStep step;
-    while (BeginDigestStep(step, kFinalStretch, true)) {
+    while (BeginDigestStep(step, kDigestStretch, true)) {
         step.GetStream().Update(step.GetData(), step.GetLength());
         EndDigestStep(step);
     }

@@ -29,8 +29,7 @@ public:
     using FilePtr = std::shared_ptr<GP2PFile>;
 
     // The digest thread hashes this many files side by side, a stretch of each per turn.
-    static constexpr size_t kDigestLanes = 4;
-    static constexpr uint32_t kDigestStretch = 1 << 20;
+    static constexpr size_t kDigestLanes = CORE::TzkMd5Stream::kLanes;
 
     GP2PFileMng() = default;
     // Stops and joins the creation thread, then empties the tables.

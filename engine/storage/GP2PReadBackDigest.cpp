@@ -17,6 +17,9 @@ void GP2PReadBackDigest::Restart() {
 }
 
 void HashTogether(GP2PDigestStep* pSteps, size_t nSteps) {
+    if (nSteps == 0) {
+        return;
+    }
     std::vector<CORE::TzkMd5Stream*> streams(nSteps);
     std::vector<const uint8_t*> data(nSteps);
     uint32_t nShared = UINT32_MAX;
@@ -24,9 +27,6 @@ void HashTogether(GP2PDigestStep* pSteps, size_t nSteps) {
         streams[i] = &pSteps[i].GetStream();
         data[i] = pSteps[i].GetData();
         nShared = std::min(nShared, pSteps[i].GetLength());
-    }
-    if (nSteps == 0) {
-        return;
     }
     CORE::UpdateTogether(streams.data(), data.data(), nSteps, nShared);
     for (size_t i = 0; i < nSteps; ++i) {

@@ -9,6 +9,9 @@
 
 namespace TZK::P2P {
 
+// How much of a file one digest step reads.
+constexpr uint32_t kDigestStretch = 1 << 20;
+
 // The MD5 of a data file's leading bytes, read back from the disk while later pieces are still
 // downloading, so that the final check of a file whose pieces arrive in order has little left
 // to read. The bytes come from the disk, not from the pieces as they arrived, so the digest still

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kStretch = 1 << 20;
-
 GP2PFileMng::FilePtr OpenAllocated(GP2PFileMng& manager, const PackageFile& package,
                                    const fs::path& path) {
     GP2PFileMng::FilePtr pFile = manager.CreateP2PFile();
@@ -31,7 +29,7 @@ GP2PFileMng::FilePtr OpenAllocated(GP2PFileMng& manager, const PackageFile& pack
 std::string DrainDigest(GP2PFile& file) {
     std::string taken;
     GP2PDigestStep step;
-    while (file.BeginDigestStep(step, kStretch, false)) {
+    while (file.BeginDigestStep(step, kDigestStretch, false)) {
         taken.append(reinterpret_cast<const char*>(step.GetData()), step.GetLength());
         step.GetStream().Update(step.GetData(), step.GetLength());
         file.EndDigestStep(step);
@@ -93,7 +91,8 @@ TEST(ReadBackDigest, ManagerPassHashesFilesSideBySideToTheirIds) {
     // Sizes around the stretch, so the lanes share some stretches and not others.
     testsupport::TempDir dir;
     GP2PFileMng manager;
-    const std::vector<size_t> sizes = {kStretch + 5, 2 * kStretch + 777, 300000, 64, 3 * kStretch};
+    const std::vector<size_t> sizes = {kDigestStretch + 5, 2 * kDigestStretch + 777, 300000, 64,
+                                       3 * kDigestStretch};
     std::vector<PackageFile> packages;
     std::vector<GP2PFileMng::FilePtr> files;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -113,7 +112,7 @@ TEST(ReadBackDigest, ManagerPassHashesFilesSideBySideToTheirIds) {
     EXPECT_EQ(passes, 3) << "one stretch of every file per pass";
     for (size_t i = 0; i < files.size(); ++i) {
         GP2PDigestStep step;
-        EXPECT_FALSE(files[i]->BeginDigestStep(step, kStretch, false)) << "file " << i;
+        EXPECT_FALSE(files[i]->BeginDigestStep(step, kDigestStretch, false)) << "file " << i;
         ASSERT_TRUE(files[i]->CheckFileMD5()) << "file " << i;
         EXPECT_EQ(files[i]->GetComputedMD5(), packages[i].id.GetText());
     }
