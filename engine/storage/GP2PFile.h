@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,9 @@ public:
     void EndDigestStep(GP2PDigestStep& step);
     // Whether reading ahead is worth it: the final check is on and the file is not finished.
     bool WantsReadBackDigest() const;
+    // What the digest could take now, looking at most nMaxBytes ahead; nothing when the digest
+    // is busy and bWait is false, or before NewFile.
+    std::optional<GP2PReadBackBacklog> GetReadBackBacklog(uint64_t nMaxBytes, bool bWait);
     // Opens the data file (P.zk, else P.zk.unfinish) when no handle is open.
     bool OpenExecuteFile();
 

@@ -30,8 +30,28 @@ bool GP2PFile::WantsReadBackDigest() const {
     return !m_bCompleteFile;
 }
 
+std::optional<GP2PReadBackBacklog> GP2PFile::GetReadBackBacklog(uint64_t nMaxBytes, bool bWait) {
+    if (!m_bInitialized.load()) {
+        return std::nullopt;
+    }
+    std::unique_lock<std::mutex> digestLock(m_Digest.GetLock(), std::defer_lock);
+    if (bWait) {
+        digestLock.lock();
+    } else if (!digestLock.try_lock()) {
+        return std::nullopt;
+    }
+    TzkMutexLock lock(m_Lock);
+    m_Digest.Follow(m_nDataGeneration);
+    const uint64_t nStart = m_Digest.GetLength();
+    GP2PReadBackBacklog backlog;
+    backlog.m_nReady = OnDiskPrefixEndLocked(nStart, nMaxBytes) - nStart;
+    backlog.m_nUnhashed = uint64_t(m_nFileSize) - nStart;
+    return backlog;
+}
+
 uint64_t GP2PFile::OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) const {
-    const uint64_t nLimit = std::min(uint64_t(m_nFileSize), nFrom + nMaxBytes);
+    const uint64_t nSize = uint64_t(m_nFileSize);
+    const uint64_t nLimit = nMaxBytes >= nSize - std::min(nSize, nFrom) ? nSize : nFrom + nMaxBytes;
     uint64_t nEnd = nFrom;
     // Cached pieces are verified but not written yet.
     while (nEnd < nLimit) {
@@ -120,6 +140,11 @@ void GP2PFile::EndDigestStep(GP2PDigestStep& step) {
 }
 
 std::string GP2PFile::FinishReadBackDigest() {
+    if (const auto backlog = GetReadBackBacklog(0, true)) {
+        WriteLog("%s , %s : %" PRIu64 " of %" PRId64 " bytes already read back",
+                 kReadBackDigestName, GetFilePath().c_str(),
+                 uint64_t(m_nFileSize) - backlog->m_nUnhashed, m_nFileSize);
+    }
     GP2PDigestStep step;
     while (BeginDigestStep(step, kDigestStretch, true)) {
         step.GetStream().Update(step.GetData(), step.GetLength());

@@ -171,44 +171,6 @@ void GP2PFileMng::StopDigester() {
     StopThread(m_pDigesterThread);
 }
 
-GP2PDigestPass GP2PFileMng::DigestPass(std::vector<GP2PDigestStep>& steps) {
-    std::vector<FilePtr> files;
-    {
-        Lock lock(m_FileLock);
-        for (const auto& entry : m_Files) {
-            if (entry.second->WantsReadBackDigest()) {
-                files.push_back(entry.second);
-            }
-        }
-    }
-    if (files.empty()) {
-        return GP2PDigestPass::Idle;
-    }
-    if (steps.size() < kDigestLanes) {
-        steps.resize(kDigestLanes);
-    }
-    bool bHashed = false;
-    auto next = files.begin();
-    while (next != files.end() && !m_bQuit.load()) {
-        // A file in its final check holds its digest: the pass leaves it alone.
-        std::vector<GP2PFile*> begun;
-        for (; next != files.end() && begun.size() < kDigestLanes; ++next) {
-            if ((*next)->BeginDigestStep(steps[begun.size()], kDigestStretch, false)) {
-                begun.push_back(next->get());
-            }
-        }
-        if (begun.empty()) {
-            break;
-        }
-        HashTogether(steps.data(), begun.size());
-        for (size_t i = 0; i < begun.size(); ++i) {
-            begun[i]->EndDigestStep(steps[i]);
-        }
-        bHashed = true;
-    }
-    return bHashed ? GP2PDigestPass::Hashed : GP2PDigestPass::Waiting;
-}
-
 bool GP2PFileMng::IsCreaterRunning() const {
     Lock lock(m_ThreadLock);
     return m_pCreaterThread && m_pCreaterThread->IsRunning();

@@ -6,6 +6,7 @@
 #include "storage/GP2PFile.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ public:
 
     // The digest thread hashes this many files side by side, a stretch of each per turn.
     static constexpr size_t kDigestLanes = CORE::TzkMd5Stream::kLanes;
+    // The most a file's digest waits for other files before it is hashed alone.
+    static constexpr uint64_t kDigestBacklog = 32 << 20;
 
     GP2PFileMng() = default;
     // Stops and joins the creation thread, then empties the tables.
@@ -69,9 +72,16 @@ public:
     void StartDigester();
     void StopDigester();
     // One pass of the digest thread: the next stretch of every file whose read-back digest can
-    // advance, up to kDigestLanes files hashed side by side. steps holds the buffers from one
-    // pass to the next.
+    // advance, up to kDigestLanes files hashed side by side. Hashing in lanes costs little
+    // more than one file alone, so files with a stretch on disk wait until they fill the lanes,
+    // unless one of them has no more to wait for (its stretch ends the file) or has waited for
+    // kDigestBacklog bytes. steps holds the buffers from one pass to the next.
     GP2PDigestPass DigestPass(std::vector<GP2PDigestStep>& steps);
+    // For the final check: lets the digest thread hash the rest of a file whose pieces are all
+    // on disk, side by side with the others. Returns when the digest is complete, when the file
+    // has nothing on disk the thread could take, or when the thread is not running or makes no
+    // pass for a while; the check then hashes what is left itself.
+    void AwaitReadBackDigest(GP2PFile& file);
 
 private:
     template <typename Body> void StartThread(std::unique_ptr<CORE::TzkThread>& pThread);
@@ -83,6 +93,9 @@ private:
     mutable std::mutex m_ThreadLock;
     std::unique_ptr<CORE::TzkThread> m_pCreaterThread;
     std::unique_ptr<CORE::TzkThread> m_pDigesterThread;
+    std::mutex m_DigestPassLock;
+    std::condition_variable m_DigestPassDone;
+    uint64_t m_nDigestPasses = 0; // passes that hashed, under m_DigestPassLock
 
     mutable std::mutex m_QueueLock;
     std::map<CPEER::TzkFileId, FilePtr> m_CreateQueue;

@@ -17,20 +17,30 @@ void GP2PReadBackDigest::Restart() {
 }
 
 void HashTogether(GP2PDigestStep* pSteps, size_t nSteps) {
-    if (nSteps == 0) {
-        return;
-    }
-    std::vector<CORE::TzkMd5Stream*> streams(nSteps);
-    std::vector<const uint8_t*> data(nSteps);
-    uint32_t nShared = UINT32_MAX;
-    for (size_t i = 0; i < nSteps; ++i) {
-        streams[i] = &pSteps[i].GetStream();
-        data[i] = pSteps[i].GetData();
-        nShared = std::min(nShared, pSteps[i].GetLength());
-    }
-    CORE::UpdateTogether(streams.data(), data.data(), nSteps, nShared);
-    for (size_t i = 0; i < nSteps; ++i) {
-        streams[i]->Update(data[i] + nShared, pSteps[i].GetLength() - nShared);
+    std::vector<uint32_t> hashed(nSteps, 0);
+    std::vector<CORE::TzkMd5Stream*> streams;
+    std::vector<const uint8_t*> data;
+    for (;;) {
+        streams.clear();
+        data.clear();
+        uint32_t nShared = UINT32_MAX;
+        for (size_t i = 0; i < nSteps; ++i) {
+            const uint32_t nLeft = pSteps[i].GetLength() - hashed[i];
+            if (nLeft > 0) {
+                streams.push_back(&pSteps[i].GetStream());
+                data.push_back(pSteps[i].GetData() + hashed[i]);
+                nShared = std::min(nShared, nLeft);
+            }
+        }
+        if (streams.empty()) {
+            return;
+        }
+        CORE::UpdateTogether(streams.data(), data.data(), streams.size(), nShared);
+        for (size_t i = 0; i < nSteps; ++i) {
+            if (pSteps[i].GetLength() > hashed[i]) {
+                hashed[i] += nShared;
+            }
+        }
     }
 }
 

@@ -38,6 +38,14 @@ private:
     uint64_t m_nGeneration = 0;
 };
 
+// How far a file's read-back digest could advance now.
+struct GP2PReadBackBacklog {
+    uint64_t m_nReady = 0;    // bytes on disk right after the digest, up to the bound asked for
+    uint64_t m_nUnhashed = 0; // bytes of the file not in the digest yet
+    // Nothing more will come to wait for: what is ready ends the file.
+    bool EndsFile() const { return m_nReady > 0 && m_nReady == m_nUnhashed; }
+};
+
 // One stretch of a file's digest, read from the disk and waiting to be hashed. It holds the
 // digest's lock from GP2PFile::BeginDigestStep to GP2PFile::EndDigestStep, and keeps its
 // buffer for the next step.
@@ -61,7 +69,7 @@ private:
 };
 
 // Hashes the stretches of nSteps begun steps into their digests, side by side over the length
-// they share.
+// they share, and then the longer ones side by side over what they share beyond it.
 void HashTogether(GP2PDigestStep* pSteps, size_t nSteps);
 
 } // namespace TZK::P2P

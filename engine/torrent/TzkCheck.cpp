@@ -114,6 +114,7 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         WriteLog("%s,info=FileName:[%s],FileSize=%" PRId64 " , File MD5 Checking , Waiting...",
                  kCheckMD5Name, file.m_strFileName.c_str(), file.m_nFileSize);
         const GP2PFileMng::FilePtr pFile = GP2PFileMng::Instance()->GetP2PFile(file.m_fileKey);
+        GP2PFileMng::Instance()->AwaitReadBackDigest(*pFile);
         if (pFile->CheckFileMD5()) {
             if (pFile->IsCompleteFile()) {
                 Passed(pTorrent, record);

@@ -25,6 +25,14 @@ GP2PFileMng::FilePtr OpenAllocated(GP2PFileMng& manager, const PackageFile& pack
     return pFile;
 }
 
+// Opened, allocated and entered in the manager, so that its passes see it.
+GP2PFileMng::FilePtr AddAllocated(GP2PFileMng& manager, const PackageFile& package,
+                                  const fs::path& path) {
+    GP2PFileMng::FilePtr pFile = OpenAllocated(manager, package, path);
+    EXPECT_TRUE(manager.AddP2PFile(pFile));
+    return pFile;
+}
+
 // Takes every stretch the digest can take now, one file at a time; the bytes it was given.
 std::string DrainDigest(GP2PFile& file) {
     std::string taken;
@@ -97,8 +105,7 @@ TEST(ReadBackDigest, ManagerPassHashesFilesSideBySideToTheirIds) {
     std::vector<GP2PFileMng::FilePtr> files;
     for (size_t i = 0; i < sizes.size(); ++i) {
         packages.push_back(MakePackageFile(sizes[i], 65536, unsigned(40 + i)));
-        files.push_back(OpenAllocated(manager, packages[i], dir / ("f" + std::to_string(i))));
-        ASSERT_TRUE(manager.AddP2PFile(files[i]));
+        files.push_back(AddAllocated(manager, packages[i], dir / ("f" + std::to_string(i))));
     }
     std::vector<GP2PDigestStep> steps;
     EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Waiting) << "nothing on disk yet";
@@ -117,4 +124,69 @@ TEST(ReadBackDigest, ManagerPassHashesFilesSideBySideToTheirIds) {
         EXPECT_EQ(files[i]->GetComputedMD5(), packages[i].id.GetText());
     }
     EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Idle);
+}
+
+TEST(ReadBackDigest, ManagerPassWaitsForFilesToFillTheLanes) {
+    testsupport::TempDir dir;
+    GP2PFileMng manager;
+    const uint32_t nPiece = kDigestStretch;
+    const PackageFile a = MakePackageFile(8 * nPiece, nPiece, 50);
+    const PackageFile b = MakePackageFile(8 * nPiece, nPiece, 51);
+    const auto pA = AddAllocated(manager, a, dir / "a");
+    const auto pB = AddAllocated(manager, b, dir / "b");
+    std::vector<GP2PDigestStep> steps;
+
+    StorePieces(*pA, a, "11");
+    EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Waiting) << "b has nothing to share";
+    StorePieces(*pB, b, "1");
+    EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Hashed);
+    EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Waiting) << "b is used up again";
+
+    // Nothing more will come to wait for once the rest of a is on disk.
+    StorePieces(*pA, a, "..111111");
+    int passes = 0;
+    while (manager.DigestPass(steps) == GP2PDigestPass::Hashed && passes < 100) {
+        ++passes;
+    }
+    EXPECT_EQ(passes, 7);
+    ASSERT_TRUE(pA->CheckFileMD5());
+    EXPECT_EQ(pA->GetComputedMD5(), a.id.GetText());
+}
+
+TEST(ReadBackDigest, ManagerPassHashesALongBacklogAlone) {
+    testsupport::TempDir dir;
+    GP2PFileMng manager;
+    const uint32_t nPiece = kDigestStretch;
+    const auto nPieces = uint32_t(GP2PFileMng::kDigestBacklog / nPiece);
+    const PackageFile a = MakePackageFile((nPieces + 2) * size_t(nPiece), nPiece, 52);
+    const PackageFile b = MakePackageFile(2 * nPiece, nPiece, 53);
+    const auto pA = AddAllocated(manager, a, dir / "a");
+    const auto pB = AddAllocated(manager, b, dir / "b");
+    std::vector<GP2PDigestStep> steps;
+
+    StorePieces(*pA, a, std::string(nPieces - 1, '1'));
+    EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Waiting);
+    StorePieces(*pA, a, std::string(nPieces - 1, '.') + "1");
+    EXPECT_EQ(manager.DigestPass(steps), GP2PDigestPass::Hashed) << "a waited long enough";
+}
+
+TEST(ReadBackDigest, FinalCheckLeavesTheRestToTheRunningDigestThread) {
+    testsupport::TempDir dir;
+    GP2PFileMng manager;
+    const PackageFile package = MakePackageFile(6 * kDigestStretch + 99, 65536, 54);
+    const auto pFile = AddAllocated(manager, package, dir / "data.pak");
+    StorePieces(*pFile, package, "");
+    GP2PDigestStep step;
+
+    manager.AwaitReadBackDigest(*pFile);
+    ASSERT_TRUE(pFile->BeginDigestStep(step, kDigestStretch, false)) << "no thread to wait for";
+    step.GetStream().Update(step.GetData(), step.GetLength());
+    pFile->EndDigestStep(step);
+
+    manager.StartDigester();
+    manager.AwaitReadBackDigest(*pFile);
+    EXPECT_EQ(pFile->GetReadBackBacklog(0, true).value().m_nUnhashed, 0u)
+        << "the thread hashed it all";
+    ASSERT_TRUE(pFile->CheckFileMD5());
+    EXPECT_EQ(pFile->GetComputedMD5(), package.id.GetText());
 }
