@@ -24,6 +24,8 @@ bool TzkEngineContext::Init(const std::string& strConfigPath, const std::string&
         return true;
     }
     m_pSession = std::make_unique<TzkSession>(strConfigPath, strDownloadDir, strLocalVersion);
+    // A finished download is reported at once, not up to a poll interval later.
+    m_pSession->SetCheckedHook([this] { PollNow(); });
     TzkTorrent_Manager* pManager = m_pSession->GetTorrentManager();
     pManager->SetInitStateCallback(&TzkEngineContext::OnManagerInitState, this);
     pManager->StartDownloadConfig();
@@ -72,8 +74,7 @@ void TzkEngineContext::SetSpeedCallback(SpeedAndSizeInfoCallBack pfn, CorvaneUse
     m_callbacks.speedUser = user;
 }
 
-void TzkEngineContext::SetInvalidSourceCallback(InvalidaIPInfoCallBack pfn,
-                                                CorvaneUserValue user) {
+void TzkEngineContext::SetInvalidSourceCallback(InvalidaIPInfoCallBack pfn, CorvaneUserValue user) {
     std::lock_guard<std::mutex> guard(m_callbackLock);
     m_callbacks.pfnInvalid = pfn;
     m_callbacks.invalidUser = user;
@@ -120,8 +121,17 @@ void TzkEngineContext::StatusThreadProc(Callbacks callbacks) {
         quitLock.unlock();
         Poll(callbacks);
         quitLock.lock();
-        m_quitCond.wait_for(quitLock, kStatusInterval, [this] { return m_bQuit; });
+        m_quitCond.wait_for(quitLock, kStatusInterval, [this] { return m_bQuit || m_bPollNow; });
+        m_bPollNow = false;
     }
+}
+
+void TzkEngineContext::PollNow() {
+    {
+        std::lock_guard<std::mutex> guard(m_quitLock);
+        m_bPollNow = true;
+    }
+    m_quitCond.notify_all();
 }
 
 void TzkEngineContext::Poll(const Callbacks& callbacks) {

@@ -52,6 +52,7 @@ private:
     void StatusThreadProc(Callbacks callbacks);
     void Poll(const Callbacks& callbacks);
     void StopStatusThread();
+    void PollNow();
 
     std::unique_ptr<TzkSession> m_pSession;
 
@@ -62,6 +63,7 @@ private:
     std::mutex m_quitLock; // with m_quitCond, lets the status thread's sleep end at once
     std::condition_variable m_quitCond;
     bool m_bQuit = false;
+    bool m_bPollNow = false; // a check ended: the status may have changed
 };
 
 } // namespace CPEER

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace TZK::NETWORK {
@@ -105,8 +106,15 @@ bool TzkHttpDownloadWorker::PrepareRequest(const char* szMethod) {
         return false;
     }
     m_nDataLength = static_cast<int32_t>(nDataLength);
-    if (m_pieceBuffer.size() < nDataLength) {
-        m_pieceBuffer.resize(nDataLength);
+    try {
+        if (m_pieceBuffer.size() < nDataLength) {
+            m_pieceBuffer.resize(nDataLength);
+        }
+    } catch (const std::bad_alloc&) {
+        WriteLog("%s,no memory for %u bytes,Index=%d", szMethod, nDataLength,
+                 static_cast<int>(m_nPieceIndex));
+        m_nDataLength = 0;
+        return false;
     }
     return true;
 }
@@ -178,7 +186,7 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
     }
     m_nStatus = kStatusPending;
     if (!PrepareRequest(kNormalMethod)) {
-        SendHttpFilePieceMsgResponse(nullptr, 0, m_nStatus);
+        SendHttpFilePieceMsgResponse(0, m_nStatus);
         return;
     }
     if (!RequestData()) {
@@ -188,7 +196,8 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
         m_nStatus = FailureStatus(kStatusPending);
     } else {
         int32_t nCount = 0;
-        if (m_downFile.ReadData(m_pieceBuffer.data(), m_nDataLength, nCount)) {
+        if (m_downFile.ReadData(reinterpret_cast<char*>(m_pieceBuffer.data()), m_nDataLength,
+                                nCount)) {
             m_nStatus = kStatusDone;
             m_nReadBytes = nCount;
         } else {
@@ -196,7 +205,7 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
         }
     }
     FinishRequest();
-    SendHttpFilePieceMsgResponse(m_pieceBuffer.data(), m_nReadBytes, m_nStatus);
+    SendHttpFilePieceMsgResponse(m_nReadBytes, m_nStatus);
 }
 
 void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
@@ -206,7 +215,7 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
     }
     m_nStatus = kStatusPending;
     if (!PrepareRequest(kBlockMethod)) {
-        SendHttpFilePieceMsgResponse(nullptr, 0, kStatusFailed);
+        SendHttpFilePieceMsgResponse(0, kStatusFailed);
         return;
     }
     if (!RequestData()) {
@@ -233,7 +242,7 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
         }
     }
     FinishRequest();
-    SendHttpFilePieceMsgResponse(m_pieceBuffer.data(), m_nDataLength, m_nStatus);
+    SendHttpFilePieceMsgResponse(m_nDataLength, m_nStatus);
 }
 
 void TzkHttpDownloadWorker::SendBlockResponse(uint32_t nBlockIndex) {
@@ -247,8 +256,7 @@ void TzkHttpDownloadWorker::SendBlockResponse(uint32_t nBlockIndex) {
     Deliver(std::move(pBlock));
 }
 
-void TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse(const char* pData, int32_t nLength,
-                                                         int32_t nStatus) {
+void TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse(int32_t nLength, int32_t nStatus) {
     auto pAnswer = std::make_unique<TzkPeerPieceResponseMsg>();
     if (nStatus != kStatusDone) {
         WriteLog("%s ,FileId=%s, PieceIndex=%d", kResponseMethod, m_pRequest->m_FileKey.GetText(),
@@ -258,9 +266,11 @@ void TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse(const char* pData, int3
     pAnswer->m_nChannel = MSG_CHANNEL_HTTP;
     pAnswer->m_FileKey = m_pRequest->m_FileKey;
     pAnswer->m_nPieceIndex = m_nPieceIndex;
-    if (pData != nullptr && nLength > 0) {
-        const auto* pBytes = reinterpret_cast<const uint8_t*>(pData);
-        pAnswer->m_Data.assign(pBytes, pBytes + nLength);
+    if (nLength > 0) {
+        // The next request receives into a new buffer.
+        m_pieceBuffer.resize(std::min(m_pieceBuffer.size(), size_t(nLength)));
+        pAnswer->m_Data = std::move(m_pieceBuffer);
+        m_pieceBuffer.clear();
     }
     pAnswer->m_nHttpStatus = nStatus;
     pAnswer->m_strServerAddress = m_pRequest->m_strServerAddress;

@@ -65,7 +65,8 @@ private:
     // Writes the mirror's address texts into the request and ends the connection's request.
     void FinishRequest();
     void SendBlockResponse(uint32_t nBlockIndex);
-    void SendHttpFilePieceMsgResponse(const char* pData, int32_t nLength, int32_t nStatus);
+    // Hands the first nLength bytes of the piece buffer over to the answer.
+    void SendHttpFilePieceMsgResponse(int32_t nLength, int32_t nStatus);
     void Deliver(std::unique_ptr<TzkNetMsgBase> pAnswer);
 
     TzkHttpTaskQueue& m_queue;
@@ -88,7 +89,7 @@ private:
 
     // Allocated once (block) or grown to the longest request (piece), then reused.
     std::vector<char> m_blockBuffer;
-    std::vector<char> m_pieceBuffer;
+    std::vector<uint8_t> m_pieceBuffer;
     CHttpCancel m_cancel;
     CDownFile m_downFile;
     // The current request was not sent: its mirror fell silent a moment ago.

@@ -30,7 +30,9 @@ constexpr auto kCheckInterval = std::chrono::milliseconds(50);
 constexpr auto kPingIdleInterval = std::chrono::milliseconds(50);
 constexpr uint64_t kPingPeriodMs = 10000;
 
-TzkLoadConfig* Config() { return TzkLoadConfig::Instance(); }
+TzkLoadConfig* Config() {
+    return TzkLoadConfig::Instance();
+}
 
 // The process-wide objects a session has used, destroyed in their fixed order when it ends.
 void DestroyProcessWideObjects() {
@@ -47,8 +49,7 @@ bool IsStopping(const std::unique_ptr<TZK::CORE::TzkThread>& pThread) {
 }
 
 // Runs one thread step; an exception ends the step, not the thread.
-template <typename Step>
-void GuardedStep(const char* szName, Step&& step) {
+template <typename Step> void GuardedStep(const char* szName, Step&& step) {
     try {
         step();
     } catch (const std::exception& e) {
@@ -107,6 +108,10 @@ void TzkSession::StartThreads() {
     m_pRunThread->Start();
     m_pCheckThread->Start();
     m_pPingThread->Start();
+}
+
+void TzkSession::SetCheckedHook(std::function<void()> pfnChecked) {
+    m_pDownFileCheck->SetCheckedHook(std::move(pfnChecked));
 }
 
 int32_t TzkSession::GetInitFlag() const {
@@ -211,8 +216,8 @@ void TzkSession::PingNetWork() {
     }
 }
 
-void TzkSession::AddInvalidSourceInfo(const std::string& strFileId,
-                                      const std::string& strAddress, bool bNotFound) {
+void TzkSession::AddInvalidSourceInfo(const std::string& strFileId, const std::string& strAddress,
+                                      bool bNotFound) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_invalidSources.find(strFileId);
     if (found == m_invalidSources.end()) {
@@ -229,8 +234,7 @@ void TzkSession::AddInvalidSourceInfo(const std::string& strFileId,
             continue;
         }
         ++source.nErrorCount;
-        if (!source.bReported &&
-            source.nErrorCount >= Config()->m_nMaxErrorDataToUpIPinfo) {
+        if (!source.bReported && source.nErrorCount >= Config()->m_nMaxErrorDataToUpIPinfo) {
             RaiseInvalidSourceReport(strFileId, ",InvalideData", strAddress);
             source.bReported = true;
         }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ public:
 
     // The host status code of the 200 ms poll.
     int32_t GetInitFlag() const;
+    // Called on the check thread after checks ended, when the status code may have changed.
+    // Set before the threads start.
+    void SetCheckedHook(std::function<void()> pfnChecked);
 
     // Tells every tracker that this client leaves.
     void OnClientLogout();
@@ -93,7 +97,7 @@ private:
     void OnResponse_RequestPieceInfoToPeer(TZK::NETWORK::TzkNetMsgBase* pMsg,
                                            TZK::NETWORK::TzkNetPeer* pPeer);
     void OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
-                                         const TZK::P2P::TzkPeerPieceResponseMsg& response,
+                                         TZK::P2P::TzkPeerPieceResponseMsg& response,
                                          const TZK::P2P::GP2PClientPeer& clientPeer,
                                          TZK::P2P::GP2PDownFile& downFile, TZK::P2P::GP2PFile& file,
                                          TZK::NETWORK::TzkNetPeer* pPeer);

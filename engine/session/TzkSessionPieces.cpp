@@ -97,7 +97,7 @@ void TzkSession::OnResponse_RequestPieceInfoToPeer(TzkNetMsgBase* pMsg, TzkNetPe
         WriteLog("%s , InValid Msg Response", kPieceResponseName);
         return;
     }
-    const TzkPeerPieceResponseMsg& response = *pResponse;
+    TzkPeerPieceResponseMsg& response = *pResponse;
     const char* szFileId = response.m_FileKey.GetText();
     const int nPieceIndex = static_cast<int>(response.m_nPieceIndex);
     try {
@@ -158,7 +158,7 @@ void TzkSession::OnResponse_RequestPieceInfoToPeer(TzkNetMsgBase* pMsg, TzkNetPe
 }
 
 void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
-                                                 const TzkPeerPieceResponseMsg& response,
+                                                 TzkPeerPieceResponseMsg& response,
                                                  const TZK::P2P::GP2PClientPeer& clientPeer,
                                                  TZK::P2P::GP2PDownFile& downFile,
                                                  TZK::P2P::GP2PFile& file, TzkNetPeer* pPeer) {
@@ -178,8 +178,9 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
         }
     };
 
-    // Nothing reaches the disk before the piece's SHA-1 matched its digest.
-    const GP2PStoreResult result = file.StorePiece(nIndex, response.m_Data.data(), nLength);
+    // Nothing reaches the disk before the piece's SHA-1 matched its digest. The write cache
+    // takes the bytes over: the message is not read for them again.
+    const GP2PStoreResult result = file.StorePiece(nIndex, response.m_Data);
     switch (result) {
     case GP2PStoreResult::AlreadyPresent:
         WriteLog("%s,info=File PieceIndex [%d] Is Exist,FileId=%s,FromAddress=%s", kFilePieceName,

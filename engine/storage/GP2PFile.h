@@ -149,9 +149,14 @@ public:
     // Caches an already verified piece of exactly its length and flushes when the cache is
     // full or the file complete. A piece already present is accepted without a write.
     bool WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength);
+    // The same, taking the bytes instead of copying them; data is left empty or holding other
+    // bytes.
+    bool WritePiece(uint32_t nIndex, std::vector<uint8_t>& data);
     // What the piece handlers call for data from the network: range check, presence check,
     // SHA-1 verification (without the file lock) and WritePiece.
     GP2PStoreResult StorePiece(uint32_t nIndex, const void* pData, uint32_t nLength);
+    // The same, taking the bytes when they are stored.
+    GP2PStoreResult StorePiece(uint32_t nIndex, std::vector<uint8_t>& data);
     // Writes every cached piece and the side file.
     bool WriteCacheData();
 
@@ -228,6 +233,11 @@ private:
     bool HashStoredPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
     bool ResetPiece(CORE::TzkFileBase& file, std::vector<uint8_t>& buffer, uint32_t nIndex);
     bool FinishedFileAgreesWithInfo();
+    // WritePiece with the way the bytes enter the cache: cache(m_Cache) adds them.
+    template <typename CacheFn> bool CachePiece(uint32_t nIndex, uint32_t nLength, CacheFn cache);
+    // The outcome of StorePiece when it does not come to writing.
+    std::optional<GP2PStoreResult> RefuseToStore(uint32_t nIndex, const void* pData,
+                                                 uint32_t nLength) const;
     uint64_t OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) const;
     bool ReadStretch(const std::string& strPath, GP2PDigestStep& step, uint64_t nOffset);
     // Reads what the digest lacks and finishes it; empty when the file's pieces are not all on

@@ -52,7 +52,7 @@ bool GP2PFile::ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint3
     }
     const uint32_t nBytes = PieceLengthOf(nIndex);
     if (const GP2PPieceCache::Entry* pEntry = m_Cache.Find(nIndex)) {
-        std::memcpy(pBuffer, pEntry->m_pBuffer.get(), nBytes);
+        std::memcpy(pBuffer, pEntry->m_Buffer.data(), nBytes);
     } else {
         if (!OpenExecuteFileLocked()) {
             return false;
@@ -69,9 +69,9 @@ bool GP2PFile::ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint3
     return true;
 }
 
-bool GP2PFile::WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
-    if (!m_bInitialized.load() || pData == nullptr || nIndex >= m_nPieceCount ||
-        nLength != PieceLengthOf(nIndex)) {
+template <typename CacheFn>
+bool GP2PFile::CachePiece(uint32_t nIndex, uint32_t nLength, CacheFn cache) {
+    if (!m_bInitialized.load() || nIndex >= m_nPieceCount || nLength != PieceLengthOf(nIndex)) {
         WriteLog("%s | %s : %d", kWritePieceName, "传入参数不对", int(nIndex));
         return false;
     }
@@ -91,7 +91,7 @@ bool GP2PFile::WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength) 
                      int(m_Cache.GetCount()), int(m_Cache.GetCapacity()));
             return false;
         }
-        if (!m_Cache.Add(nIndex, pData, nLength)) {
+        if (!cache(m_Cache)) {
             WriteLog("%s , no memory for the cache entry of piece %d", kWritePieceName,
                      int(nIndex));
             return false;
@@ -108,7 +108,25 @@ bool GP2PFile::WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength) 
     return bOk;
 }
 
-GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
+bool GP2PFile::WritePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
+    if (pData == nullptr) {
+        WriteLog("%s | %s : %d", kWritePieceName, "传入参数不对", int(nIndex));
+        return false;
+    }
+    return CachePiece(nIndex, nLength,
+                      [&](GP2PPieceCache& cache) { return cache.Add(nIndex, pData, nLength); });
+}
+
+bool GP2PFile::WritePiece(uint32_t nIndex, std::vector<uint8_t>& data) {
+    if (data.size() > UINT32_MAX) {
+        return false;
+    }
+    return CachePiece(nIndex, uint32_t(data.size()),
+                      [&](GP2PPieceCache& cache) { return cache.Take(nIndex, data); });
+}
+
+std::optional<GP2PStoreResult> GP2PFile::RefuseToStore(uint32_t nIndex, const void* pData,
+                                                       uint32_t nLength) const {
     if (!m_bInitialized.load() || pData == nullptr || nIndex >= m_nPieceCount ||
         nLength != PieceLengthOf(nIndex)) {
         return GP2PStoreResult::OutOfRange;
@@ -119,8 +137,25 @@ GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, const void* pData, uint32_
     if (!VerifyPiece(nIndex, pData, nLength)) {
         return GP2PStoreResult::BadHash;
     }
+    return std::nullopt;
+}
+
+GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, const void* pData, uint32_t nLength) {
+    if (const auto refused = RefuseToStore(nIndex, pData, nLength)) {
+        return *refused;
+    }
     return WritePiece(nIndex, pData, nLength) ? GP2PStoreResult::Stored
                                               : GP2PStoreResult::WriteFailed;
+}
+
+GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, std::vector<uint8_t>& data) {
+    if (data.size() > UINT32_MAX) {
+        return GP2PStoreResult::OutOfRange;
+    }
+    if (const auto refused = RefuseToStore(nIndex, data.data(), uint32_t(data.size()))) {
+        return *refused;
+    }
+    return WritePiece(nIndex, data) ? GP2PStoreResult::Stored : GP2PStoreResult::WriteFailed;
 }
 
 bool GP2PFile::WriteCacheData() {
@@ -146,7 +181,7 @@ bool GP2PFile::FlushCacheLocked(InfoSnapshot* pSnapshot) {
         const GP2PPieceCache::Entry& entry = m_Cache.At(i);
         const auto nIndex = uint32_t(entry.m_nIndex);
         if (!m_DataHandle.IsOpen() ||
-            m_DataHandle.WriteAt(entry.m_pBuffer.get(), int64_t(nIndex) * m_nPieceSize,
+            m_DataHandle.WriteAt(entry.m_Buffer.data(), int64_t(nIndex) * m_nPieceSize,
                                  uint32_t(entry.m_nLength)) != entry.m_nLength) {
             // Not on disk: the piece is missing again and will be fetched again.
             WriteLog("%s 索引号为[%d]的片数据写入失败", kWriteCacheDataName, int(nIndex));

@@ -1,6 +1,5 @@
 #include "storage/GP2PPieceCache.h"
 
-#include <cstring>
 #include <new>
 
 namespace TZK::P2P {
@@ -19,23 +18,38 @@ bool GP2PPieceCache::Init(size_t nCapacity, uint32_t nPieceSize) {
 }
 
 bool GP2PPieceCache::Add(uint32_t nIndex, const void* pData, uint32_t nLength) {
-    if (IsFull() || nLength > m_nPieceSize || nIndex > uint32_t(INT32_MAX)) {
+    if (!Accepts(nIndex, nLength)) {
         return false;
     }
     Entry& entry = m_Entries[m_nCount];
-    if (!entry.m_pBuffer) {
-        entry.m_pBuffer.reset(new (std::nothrow) uint8_t[m_nPieceSize]);
-        if (!entry.m_pBuffer) {
-            return false;
-        }
+    try {
+        const auto* pBytes = static_cast<const uint8_t*>(pData);
+        entry.m_Buffer.assign(pBytes, pBytes + nLength);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (nLength != 0) {
-        std::memcpy(entry.m_pBuffer.get(), pData, nLength);
+    Fill(entry, nIndex, nLength);
+    return true;
+}
+
+bool GP2PPieceCache::Take(uint32_t nIndex, std::vector<uint8_t>& data) {
+    if (data.size() > UINT32_MAX || !Accepts(nIndex, uint32_t(data.size()))) {
+        return false;
     }
+    Entry& entry = m_Entries[m_nCount];
+    entry.m_Buffer.swap(data);
+    Fill(entry, nIndex, uint32_t(entry.m_Buffer.size()));
+    return true;
+}
+
+bool GP2PPieceCache::Accepts(uint32_t nIndex, uint32_t nLength) const {
+    return !IsFull() && nLength <= m_nPieceSize && nIndex <= uint32_t(INT32_MAX);
+}
+
+void GP2PPieceCache::Fill(Entry& entry, uint32_t nIndex, uint32_t nLength) {
     entry.m_nIndex = int32_t(nIndex);
     entry.m_nLength = int32_t(nLength);
     ++m_nCount;
-    return true;
 }
 
 const GP2PPieceCache::Entry* GP2PPieceCache::Find(uint32_t nIndex) const {
@@ -58,7 +72,7 @@ void GP2PPieceCache::Clear() {
 void GP2PPieceCache::Release() {
     Clear();
     for (Entry& entry : m_Entries) {
-        entry.m_pBuffer.reset();
+        std::vector<uint8_t>().swap(entry.m_Buffer);
     }
 }
 

@@ -2,21 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace TZK::P2P {
 
 // The write cache of one data file: up to a fixed number of verified pieces waiting to be
-// written together. Entry buffers of one piece size are allocated when first filled, so a file
-// that never receives a piece holds no piece memory, and Release gives them back once the file
-// is complete. The owner serialises access (the file lock).
+// written together. Entry buffers are allocated when first filled, so a file that never receives
+// a piece holds no piece memory, and Release gives them back once the file is complete. The
+// owner serialises access (the file lock).
 class GP2PPieceCache {
 public:
     struct Entry {
         int32_t m_nIndex = -1;
         int32_t m_nLength = -1;
-        std::unique_ptr<uint8_t[]> m_pBuffer;
+        std::vector<uint8_t> m_Buffer; // the piece's bytes
     };
 
     // Sets up nCapacity empty entries for pieces of up to nPieceSize bytes, dropping whatever is
@@ -31,6 +30,10 @@ public:
     // Copies a piece into the next entry. False when the cache is full, the length exceeds the
     // piece size or the entry's buffer cannot be allocated.
     bool Add(uint32_t nIndex, const void* pData, uint32_t nLength);
+    // Takes a piece's bytes into the next entry without copying them; data receives the entry's
+    // former buffer. False, leaving data alone, when the cache is full or data is longer than a
+    // piece.
+    bool Take(uint32_t nIndex, std::vector<uint8_t>& data);
     // The cached entry of a piece, or null.
     const Entry* Find(uint32_t nIndex) const;
     const Entry& At(size_t nPosition) const { return m_Entries[nPosition]; }
@@ -41,6 +44,9 @@ public:
     void Release();
 
 private:
+    bool Accepts(uint32_t nIndex, uint32_t nLength) const;
+    void Fill(Entry& entry, uint32_t nIndex, uint32_t nLength);
+
     std::vector<Entry> m_Entries;
     size_t m_nCount = 0;
     uint32_t m_nPieceSize = 0;

@@ -74,6 +74,7 @@ bool TzkCheck::Check() {
         }
         checks.clear();
     };
+    size_t nChecked = 0;
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
         if (!IsWaiting(*pRecord)) {
             continue;
@@ -83,6 +84,7 @@ bool TzkCheck::Check() {
             continue;
         }
         pRecord->SetCheckStatus(kChecking);
+        ++nChecked;
         const auto check = [this, pTorrent, pRecord] {
             CheckMD5(pTorrent->GetFileDescription(), *pRecord);
         };
@@ -96,6 +98,9 @@ bool TzkCheck::Check() {
         }
     }
     joinAll();
+    if (nChecked > 0 && m_pfnChecked) {
+        m_pfnChecked();
+    }
     return !WaitingRecords().empty();
 }
 

@@ -40,8 +40,13 @@ public:
     TzkCheck(const TzkCheck&) = delete;
     TzkCheck& operator=(const TzkCheck&) = delete;
 
-    // Both are set before the check thread starts.
+    // Told after checks ended (passed, repaired or given up), so that the host can hear of the
+    // new states before its next status poll.
+    using CheckedFn = std::function<void()>;
+
+    // These are set before the check thread starts.
     void SetPieceDropper(PieceDropFn pfnDrop) { m_pfnDropPiece = std::move(pfnDrop); }
+    void SetCheckedHook(CheckedFn pfnChecked) { m_pfnChecked = std::move(pfnChecked); }
     void SetTrackerLink(TzkTrackerLink* pTracker) { m_pTracker = pTracker; }
 
     // True when a file waits for its check (the run step then wakes the check thread): its
@@ -70,6 +75,7 @@ private:
 
     TzkTorrent_Manager* m_pManager;
     PieceDropFn m_pfnDropPiece;
+    CheckedFn m_pfnChecked;
     TzkTrackerLink* m_pTracker = nullptr;
 
     struct FailureCount {

@@ -222,17 +222,23 @@ void TzkTorrent::RequestFromHttp(GP2PDownFile& downFile) {
     if (downFile.GetPieceCount() == 0) {
         return;
     }
-    const GP2PSelection selection = downFile.SelectForHttp();
-    if (selection.m_nStatus != TZK::P2P::P2PSELECT_REQUESTED) {
-        return;
+    // Every free HTTP slot is filled in one pass: one request per pass would hold a file to one
+    // piece per run step, which is below what a mirror on a fast line delivers. The slots bound
+    // the loop, also when a request cannot be sent and its piece is free again at once.
+    const uint32_t nSlots = downFile.GetLimits().m_nHttp;
+    for (uint32_t nSlot = 0; nSlot < nSlots; ++nSlot) {
+        const GP2PSelection selection = downFile.SelectForHttp();
+        if (selection.m_nStatus != TZK::P2P::P2PSELECT_REQUESTED) {
+            return;
+        }
+        const uint32_t nIndex = static_cast<uint32_t>(selection.m_nPieceIndex);
+        if (nIndex >= GetFileDescription().m_nPieceCount) {
+            downFile.ReleasePeerRequest(selection.m_PeerId, nIndex);
+            RequestFromPeers(downFile);
+            return;
+        }
+        SendHttpRequest(nIndex, downFile);
     }
-    const uint32_t nIndex = static_cast<uint32_t>(selection.m_nPieceIndex);
-    if (nIndex >= GetFileDescription().m_nPieceCount) {
-        downFile.ReleasePeerRequest(selection.m_PeerId, nIndex);
-        RequestFromPeers(downFile);
-        return;
-    }
-    SendHttpRequest(nIndex, downFile);
 }
 
 void TzkTorrent::SendHttpRequest(uint32_t nPieceIndex, GP2PDownFile& downFile) {

@@ -40,6 +40,7 @@ protected:
         m_check->SetTrackerLink(&m_tracker);
         m_check->SetPieceDropper(
             [this](const TzkFileId&, uint32_t nPieceIndex) { m_dropped.insert(nPieceIndex); });
+        m_check->SetCheckedHook([this] { ++m_nCheckedCalls; });
         m_download = std::make_unique<sessiontest::DownloadFixture>(*m_manager, m_dir / "download",
                                                                     kFileSize, kPieceSize);
     }
@@ -66,6 +67,7 @@ protected:
     std::unique_ptr<TzkCheck> m_check;
     RecordingTracker m_tracker;
     std::set<uint32_t> m_dropped;
+    int m_nCheckedCalls = 0;
     std::unique_ptr<sessiontest::DownloadFixture> m_download;
 };
 
@@ -85,6 +87,9 @@ TEST_F(CheckTest, MatchingFileIsFinishedUnderItsFinalName) {
     ASSERT_EQ(m_tracker.updates.size(), 1u) << "the tracker learns of the file at once";
     EXPECT_EQ(m_tracker.updates[0].second, kFileSize);
     EXPECT_FALSE(m_check->HasFileToCheck());
+    EXPECT_EQ(m_nCheckedCalls, 1) << "the host is told at once";
+    m_check->Check();
+    EXPECT_EQ(m_nCheckedCalls, 1) << "a pass that checked nothing tells nothing";
 }
 
 TEST_F(CheckTest, CorruptedPieceIsFetchedAgainAndThenPasses) {

@@ -115,10 +115,10 @@ TEST_F(TorrentRunTest, WithoutTrackerOrNatServersTheFileIsFetchedOverHttp) {
 TEST_F(TorrentRunTest, PauseWithdrawsRequestsAndStopsStepsUntilResumed) {
     auto torrent = StartWithOneNewFile();
     RunSteps(torrent, 5);
-    ASSERT_EQ(QueuedHttpRequests(kUrl), 1u);
+    ASSERT_EQ(QueuedHttpRequests(kUrl), 2u);
     TZK::P2P::GP2PDownFileMng::DownFilePtr record;
     ASSERT_TRUE(downFiles.GetDownFile(package.id, record));
-    ASSERT_EQ(record->GetOpenHttpRequests(), 1u);
+    ASSERT_EQ(record->GetOpenHttpRequests(), 2u);
 
     manager->Pause();
     RunSteps(torrent, 3);
@@ -126,13 +126,13 @@ TEST_F(TorrentRunTest, PauseWithdrawsRequestsAndStopsStepsUntilResumed) {
     EXPECT_EQ(QueuedHttpRequests(kUrl), 0u);
     TzkSourceRecord http;
     ASSERT_TRUE(torrent->GetStatus().HasSource(TzkTorrent_Status::HttpSource(), http));
-    EXPECT_EQ(http.m_Outcomes[OUTCOME_PAUSED], 1u);
+    EXPECT_EQ(http.m_Outcomes[OUTCOME_PAUSED], 2u);
     EXPECT_EQ(torrent->GetStatus().GetTotalSpeed(), 0u);
     EXPECT_TRUE(manager->GetOverview().m_bPaused);
 
     manager->Resume();
     RunSteps(torrent, 1);
-    EXPECT_EQ(QueuedHttpRequests(kUrl), 1u);
+    EXPECT_EQ(QueuedHttpRequests(kUrl), 2u);
     EXPECT_FALSE(manager->GetOverview().m_bPaused);
 }
 
@@ -161,6 +161,7 @@ TEST_F(TorrentRunTest, ArrivalWhilePausedReleasesThePieceAndTakesItsBytesBack) {
     auto msg = TZK::NETWORK::TzkHttpTaskQueue::Instance()->TryPop();
     auto* request = dynamic_cast<TZK::P2P::TzkPeerPieceRequestMsg*>(msg.get());
     ASSERT_NE(request, nullptr);
+    const uint32_t nOpen = record->GetOpenHttpRequests();
 
     // Block mode counted the blocks as they came.
     manager->AddReceivedBytes(1024);
@@ -168,7 +169,7 @@ TEST_F(TorrentRunTest, ArrivalWhilePausedReleasesThePieceAndTakesItsBytesBack) {
     EXPECT_EQ(manager->GetReceivedBytes(), 0u);
     EXPECT_EQ(manager->GetDownloadedSize(), 0u);
     EXPECT_FALSE(record->IsRequested(request->m_nPieceIndex));
-    EXPECT_EQ(record->GetOpenHttpRequests(), 0u);
+    EXPECT_EQ(record->GetOpenHttpRequests(), nOpen - 1);
 }
 
 TEST_F(TorrentRunTest, CheckWaitsOnlyForRecordsWhoseTorrentWantsIt) {

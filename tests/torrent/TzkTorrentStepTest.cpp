@@ -121,7 +121,8 @@ std::ostream& operator<<(std::ostream& out, const ShareCase& c) {
 
 class TorrentShareTest : public ::testing::TestWithParam<ShareCase> {};
 
-// From 98 % on peers are no longer asked; mixed mode asks the mirrors all the time.
+// From 98 % on peers are no longer asked; mixed mode asks the mirrors all the time, filling
+// both HTTP slots in one step.
 TEST_P(TorrentShareTest, PeerRequestsStopAt98Percent) {
     TorrentRig rig(kFileSize, kPieceSize, DOWN_MODE_MIXED);
     rig.AddCompletePeer(0x10);
@@ -133,13 +134,13 @@ TEST_P(TorrentShareTest, PeerRequestsStopAt98Percent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, TorrentShareTest,
-                         ::testing::Values(ShareCase{50, 1, 1}, ShareCase{97, 1, 1},
-                                           ShareCase{98, 0, 1}, ShareCase{99, 0, 1}));
+                         ::testing::Values(ShareCase{50, 1, 2}, ShareCase{97, 1, 2},
+                                           ShareCase{98, 0, 2}, ShareCase{99, 0, 2}));
 
 TEST(TorrentStep, PeersFirstModeLeavesMirrorsAloneWhilePeersShare) {
     TorrentRig rig(kFileSize, kPieceSize, DOWN_MODE_PEERS_FIRST);
     rig.StepsIn(TORRENT_DOWNLOADING, 1);
-    EXPECT_EQ(rig.TakeHttpRequests().size(), 1u);
+    EXPECT_EQ(rig.TakeHttpRequests().size(), 2u);
     rig.AddCompletePeer(0x10);
     rig.StepsIn(TORRENT_DOWNLOADING, 1);
     EXPECT_EQ(rig.peerLink.Count(TZK::NETWORK::ID_OF_NET_MSG_PEER_PIECE_REQUEST), 1u);
@@ -209,7 +210,7 @@ TEST_P(TorrentTimeoutTest, LateRequestsRunOutSooner) {
     rig.StepsIn(TORRENT_DOWNLOADING, 1);
     ASSERT_TRUE(rig.torrent->GetStatus().HasSource(TzkTorrent_Status::HttpSource(), http));
     EXPECT_EQ(http.m_Outcomes[OUTCOME_TIMEOUT], 2u);
-    EXPECT_EQ(rig.TakeHttpRequests().size(), 1u); // asking goes on
+    EXPECT_EQ(rig.TakeHttpRequests().size(), 2u); // asking goes on, in both freed slots
 }
 
 // A request is withdrawn at a sweep once its 30 s grace plus the time-out have passed.
@@ -227,7 +228,7 @@ TEST(TorrentStep, HttpOnlyTorrentWithdrawsUnansweredRequests) {
     EXPECT_TRUE(rig.TakeHttpRequests().empty());
     rig.AdvanceSeconds(61);
     rig.Steps(1);
-    EXPECT_EQ(rig.TakeHttpRequests().size(), 1u);
+    EXPECT_EQ(rig.TakeHttpRequests().size(), 2u) << "one step fills both freed slots";
 }
 
 TEST(TorrentStep, HttpOnlyTorrentTurnsToPeersOnAnOpenNat) {
