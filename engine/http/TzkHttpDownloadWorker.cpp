@@ -1,5 +1,6 @@
 #include "http/TzkHttpDownloadWorker.h"
 
+#include "core/TzkBufferPool.h"
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "http/TzkSilentMirrors.h"
@@ -108,7 +109,8 @@ bool TzkHttpDownloadWorker::PrepareRequest(const char* szMethod) {
     m_nDataLength = static_cast<int32_t>(nDataLength);
     try {
         if (m_pieceBuffer.size() < nDataLength) {
-            m_pieceBuffer.resize(nDataLength);
+            CORE::TzkBufferPool::Shared().Give(std::move(m_pieceBuffer));
+            m_pieceBuffer = CORE::TzkBufferPool::Shared().Take(nDataLength);
         }
     } catch (const std::bad_alloc&) {
         WriteLog("%s,no memory for %u bytes,Index=%d", szMethod, nDataLength,

@@ -3,6 +3,7 @@
 #include "session/TzkSession.h"
 
 #include "config/TzkLoadConfig.h"
+#include "core/TzkBufferPool.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
 #include "http/TzkHttpDownloadWorker.h"
@@ -179,8 +180,9 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
     };
 
     // Nothing reaches the disk before the piece's SHA-1 matched its digest. The write cache
-    // takes the bytes over: the message is not read for them again.
+    // takes the bytes over, and the buffer it lets go of serves the next piece.
     const GP2PStoreResult result = file.StorePiece(nIndex, response.m_Data);
+    TZK::CORE::TzkBufferPool::Shared().Give(std::move(response.m_Data));
     switch (result) {
     case GP2PStoreResult::AlreadyPresent:
         WriteLog("%s,info=File PieceIndex [%d] Is Exist,FileId=%s,FromAddress=%s", kFilePieceName,
