@@ -87,8 +87,9 @@ private:
     int32_t m_nBlockLength = 0;
     int32_t m_nReadBytes = 0;
 
-    // Allocated once (block) or grown to the longest request (piece), then reused.
+    // Allocated once, then reused.
     std::vector<char> m_blockBuffer;
+    // Taken from the buffer pool for a request and handed over with its answer.
     std::vector<uint8_t> m_pieceBuffer;
     CHttpCancel m_cancel;
     CDownFile m_downFile;

@@ -238,6 +238,8 @@ private:
     // The outcome of StorePiece when it does not come to writing.
     std::optional<GP2PStoreResult> RefuseToStore(uint32_t nIndex, const void* pData,
                                                  uint32_t nLength) const;
+    // The digest's lock, taken, or only tried unless bWait; not owned when the try failed.
+    std::unique_lock<std::mutex> LockDigest(bool bWait);
     uint64_t OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) const;
     bool ReadStretch(const std::string& strPath, GP2PDigestStep& step, uint64_t nOffset);
     // Reads what the digest lacks and finishes it; empty when the file's pieces are not all on

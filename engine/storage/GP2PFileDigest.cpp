@@ -30,14 +30,22 @@ bool GP2PFile::WantsReadBackDigest() const {
     return !m_bCompleteFile;
 }
 
+std::unique_lock<std::mutex> GP2PFile::LockDigest(bool bWait) {
+    std::unique_lock<std::mutex> digestLock(m_Digest.GetLock(), std::defer_lock);
+    if (bWait) {
+        digestLock.lock();
+    } else {
+        digestLock.try_lock();
+    }
+    return digestLock;
+}
+
 std::optional<GP2PReadBackBacklog> GP2PFile::GetReadBackBacklog(uint64_t nMaxBytes, bool bWait) {
     if (!m_bInitialized.load()) {
         return std::nullopt;
     }
-    std::unique_lock<std::mutex> digestLock(m_Digest.GetLock(), std::defer_lock);
-    if (bWait) {
-        digestLock.lock();
-    } else if (!digestLock.try_lock()) {
+    const std::unique_lock<std::mutex> digestLock = LockDigest(bWait);
+    if (!digestLock.owns_lock()) {
         return std::nullopt;
     }
     TzkMutexLock lock(m_Lock);
@@ -84,10 +92,8 @@ bool GP2PFile::BeginDigestStep(GP2PDigestStep& step, uint32_t nMaxBytes, bool bW
     if (!m_bInitialized.load() || nMaxBytes == 0) {
         return false;
     }
-    std::unique_lock<std::mutex> digestLock(m_Digest.GetLock(), std::defer_lock);
-    if (bWait) {
-        digestLock.lock();
-    } else if (!digestLock.try_lock()) {
+    std::unique_lock<std::mutex> digestLock = LockDigest(bWait);
+    if (!digestLock.owns_lock()) {
         return false;
     }
     uint64_t nStart;

@@ -36,6 +36,31 @@ void WriteInfo(const fs::path& path, const PackageFile& package, const std::stri
     testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+// A new file pre-allocated nSteps steps, with the pieces of `stored` written after the first,
+// and then left as a killed process leaves it.
+void AllocateAndLeave(const PackageFile& package, const fs::path& path, const std::string& stored,
+                      uint64_t nSteps) {
+    GP2PFile file;
+    file.SetCacheCapacity(1);
+    ASSERT_EQ(Open(file, package, path, P2PFILE_MODE_NEW), P2PFILE_OK);
+    ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+    StorePieces(file, package, stored);
+    for (uint64_t nStep = 1; nStep < nSteps; ++nStep) {
+        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
+    }
+    ASSERT_EQ(file.GetAllocatedLength(), nSteps * GP2PFile::kAllocationStep);
+}
+
+// The bytes ReadPiece serves for a piece; empty when it refuses.
+std::string ServedPiece(GP2PFile& file, uint32_t nIndex) {
+    std::vector<char> buffer(file.GetPieceSize());
+    uint32_t nRead = 0;
+    if (!file.ReadPiece(nIndex, buffer.data(), uint32_t(buffer.size()), &nRead)) {
+        return std::string();
+    }
+    return std::string(buffer.data(), nRead);
+}
+
 } // namespace
 
 TEST(FileStore, NewDownloadIsPreAllocatedInTwoMegabyteStepsThenBecomesZk) {
@@ -91,38 +116,21 @@ TEST(FileStore, InterruptedPreAllocationContinuesFromItsSideFile) {
     testsupport::TempDir dir;
     const PackageFile package = MakePackageFile(kBigSize, kPieceSize, 3);
     const fs::path p = dir / "data.pak";
-    {
-        GP2PFile file;
-        file.SetCacheCapacity(1);
-        ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_NEW), P2PFILE_OK);
-        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
-        StorePieces(file, package, "1");
-    }
+    ASSERT_NO_FATAL_FAILURE(AllocateAndLeave(package, p, "1", 1));
     GP2PFile file;
     ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_CONTINUE), P2PFILE_OK);
     EXPECT_EQ(file.GetAllocatedLength(), GP2PFile::kAllocationStep);
     EXPECT_EQ(file.GetCreateStatus(), P2PFILE_CREATE_ALLOCATING);
     EXPECT_TRUE(file.IsPieceExist(0));
     EXPECT_EQ(AllocateAll(file), 2);
-    std::vector<char> buffer(kPieceSize);
-    uint32_t nRead = 0;
-    ASSERT_TRUE(file.ReadPiece(0, buffer.data(), kPieceSize, &nRead));
-    EXPECT_EQ(std::string(buffer.data(), nRead), package.Piece(0));
+    EXPECT_EQ(ServedPiece(file, 0), package.Piece(0));
 }
 
 TEST(FileStore, PreAllocationResumedFromARecordThatLagsBehindKeepsTheStoredPieces) {
     testsupport::TempDir dir;
     const PackageFile package = MakePackageFile(kBigSize, kPieceSize, 6);
     const fs::path p = dir / "data.pak";
-    {
-        GP2PFile file;
-        file.SetCacheCapacity(1);
-        ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_NEW), P2PFILE_OK);
-        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
-        StorePieces(file, package, "...1");
-        ASSERT_EQ(file.AllocationSpace(nullptr), 1);
-        ASSERT_EQ(file.GetAllocatedLength(), 2 * GP2PFile::kAllocationStep);
-    }
+    ASSERT_NO_FATAL_FAILURE(AllocateAndLeave(package, p, "...1", 2));
     // Killed here: the record still says one step.
     ASSERT_EQ(ReadInfo(p.string() + ".zk.info", package.pieceCount).m_nAllocatedLength,
               GP2PFile::kAllocationStep);
@@ -131,10 +139,7 @@ TEST(FileStore, PreAllocationResumedFromARecordThatLagsBehindKeepsTheStoredPiece
     EXPECT_EQ(AllocateAll(file), 2);
     EXPECT_EQ(file.GetCreateStatus(), P2PFILE_CREATE_DONE);
     EXPECT_EQ(fs::file_size(p.string() + ".zk"), kBigSize);
-    std::vector<char> buffer(kPieceSize);
-    uint32_t nRead = 0;
-    ASSERT_TRUE(file.ReadPiece(3, buffer.data(), kPieceSize, &nRead));
-    EXPECT_EQ(std::string(buffer.data(), nRead), package.Piece(3));
+    EXPECT_EQ(ServedPiece(file, 3), package.Piece(3));
 }
 
 TEST(FileStore, InterruptedPreAllocationWithoutSideFileCountsOneStepDone) {
@@ -177,10 +182,7 @@ TEST(FileStore, ExistingDataFileReopensWithItsSideFile) {
     EXPECT_EQ(file.GetHttpBytes(), 4096u);
     EXPECT_EQ(file.GetFileSize(), 100000);
     EXPECT_STREQ(file.GetFileId().GetText(), package.id.GetText());
-    std::vector<char> buffer(4096);
-    uint32_t nRead = 0;
-    ASSERT_TRUE(file.ReadPiece(7, buffer.data(), 4096, &nRead));
-    EXPECT_EQ(std::string(buffer.data(), nRead), package.Piece(7));
+    EXPECT_EQ(ServedPiece(file, 7), package.Piece(7));
 }
 
 TEST(FileStore, DataFileWithLostSideFileAssumesEveryPiecePresent) {
