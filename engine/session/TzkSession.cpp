@@ -111,7 +111,7 @@ void TzkSession::StartThreads() {
 }
 
 void TzkSession::SetCheckedHook(std::function<void()> pfnChecked) {
-    m_pDownFileCheck->SetCheckedHook(std::move(pfnChecked));
+    m_pTorrentMng->SetCheckedHook(std::move(pfnChecked));
 }
 
 int32_t TzkSession::GetInitFlag() const {

@@ -35,7 +35,8 @@ bool TzkCheck::IsWaiting(const GP2PDownFile& record) const {
     // A file without its torrent, or whose torrent gave up, is never checked again; counting it
     // would wake the check thread on every run step for nothing.
     const TorrentPtr pTorrent = m_pManager->FindTorrent(record.GetFileKey().GetText());
-    if (!pTorrent || pTorrent->GetStatus().GetState() == TORRENT_CHECK_FAILED) {
+    if (!pTorrent || pTorrent->GetStatus().GetState() == TORRENT_CHECK_FAILED ||
+        pTorrent->HasCheckVerdict()) {
         return false;
     }
     // Pieces that arrive while the file is still pre-allocated lie in P.zk.unfinish; the file
@@ -74,7 +75,6 @@ bool TzkCheck::Check() {
         }
         checks.clear();
     };
-    size_t nChecked = 0;
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
         if (!IsWaiting(*pRecord)) {
             continue;
@@ -84,7 +84,6 @@ bool TzkCheck::Check() {
             continue;
         }
         pRecord->SetCheckStatus(kChecking);
-        ++nChecked;
         const auto check = [this, pTorrent, pRecord] {
             CheckMD5(pTorrent->GetFileDescription(), *pRecord);
         };
@@ -98,9 +97,6 @@ bool TzkCheck::Check() {
         }
     }
     joinAll();
-    if (nChecked > 0 && m_pfnChecked) {
-        m_pfnChecked();
-    }
     return !WaitingRecords().empty();
 }
 
@@ -112,7 +108,7 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         return;
     }
     TzkTorrent_Status& status = pTorrent->GetStatus();
-    if (status.GetState() == TORRENT_CHECK_FAILED) {
+    if (status.GetState() == TORRENT_CHECK_FAILED || pTorrent->HasCheckVerdict()) {
         return;
     }
     try {
@@ -171,8 +167,7 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         status.ResetFigures();
         status.AddDownloadBytes(pFile->GetPeerBytes(), pFile->GetHttpBytes());
         SetFailedChecks(pTorrent, nFailed + 1);
-        pTorrent->SetFinished(false);
-        status.SetState(TORRENT_DOWNLOADING);
+        pTorrent->PostCheckVerdict(TORRENT_DOWNLOADING);
         m_pManager->AddDownloadedTotalSize(-static_cast<int64_t>(nBadBytes));
         WriteLog("%s,FileName:[%s],info=[%s],fileId=[%s/Check:%s],Invalid data size = %" PRIu64
                  ",DownFailedNum=%d,DownFailedMaxNum=%d",
@@ -190,8 +185,8 @@ void TzkCheck::Passed(const TorrentPtr& pTorrent, GP2PDownFile& record) {
     record.SetCompleteFlag(2);
     const std::string& strName = pTorrent->GetFileName();
     WriteLog("%s,[First]FileName:[%s ] is DOWNLOADED_FINISHED", kCheckMD5Name, strName.c_str());
-    TzkTorrent_Status& status = pTorrent->GetStatus();
-    status.SetState(TORRENT_VERIFIED);
+    const TzkTorrent_Status& status = pTorrent->GetStatus();
+    pTorrent->PostCheckVerdict(TORRENT_VERIFIED);
     m_pManager->DownFinishTorrentIncrement();
     if (m_pTracker != nullptr) {
         // The tracker learns of the complete file at once, not at the next periodic update.
@@ -205,7 +200,7 @@ void TzkCheck::Passed(const TorrentPtr& pTorrent, GP2PDownFile& record) {
 
 void TzkCheck::GiveUp(const TorrentPtr& pTorrent, GP2PDownFile& record) {
     record.SetCheckStatus(kCheckFailed);
-    pTorrent->GetStatus().SetState(TORRENT_CHECK_FAILED);
+    pTorrent->PostCheckVerdict(TORRENT_CHECK_FAILED);
 }
 
 uint32_t TzkCheck::FailedChecks(const TorrentPtr& pTorrent) const {

@@ -22,7 +22,8 @@ class TzkTrackerLink;
 
 // The final whole-file check of complete download files, run by the session's check thread:
 // the MD5 of the data file against the file id, the final name on success, and on failure the
-// repair of the bad pieces, which are downloaded again, at most five times per torrent.
+// repair of the bad pieces, which are downloaded again, at most five times per torrent. The
+// torrent's new state is posted to the torrent (PostCheckVerdict) for the run thread to apply.
 class TzkCheck {
 public:
     // Lets the block-mode plug-in forget a piece the check cleared.
@@ -40,13 +41,8 @@ public:
     TzkCheck(const TzkCheck&) = delete;
     TzkCheck& operator=(const TzkCheck&) = delete;
 
-    // Told after checks ended (passed, repaired or given up), so that the host can hear of the
-    // new states before its next status poll.
-    using CheckedFn = std::function<void()>;
-
     // These are set before the check thread starts.
     void SetPieceDropper(PieceDropFn pfnDrop) { m_pfnDropPiece = std::move(pfnDrop); }
-    void SetCheckedHook(CheckedFn pfnChecked) { m_pfnChecked = std::move(pfnChecked); }
     void SetTrackerLink(TzkTrackerLink* pTracker) { m_pTracker = pTracker; }
 
     // True when a file waits for its check (the run step then wakes the check thread): its
@@ -75,7 +71,6 @@ private:
 
     TzkTorrent_Manager* m_pManager;
     PieceDropFn m_pfnDropPiece;
-    CheckedFn m_pfnChecked;
     TzkTrackerLink* m_pTracker = nullptr;
 
     struct FailureCount {

@@ -102,6 +102,16 @@ public:
     // The file is downloaded again from scratch.
     void RepeatDown();
 
+    // The final check's verdict, the state it leads to (32 verified, 29 repaired and downloading
+    // again, 33 given up). The check thread posts it and the run thread applies it before the
+    // torrent's next step, so that the state has one writer: a verdict written straight into
+    // the state could be overwritten by a step that had read the state just before.
+    void PostCheckVerdict(int32_t nState) { m_nCheckVerdict.store(nState); }
+    bool HasCheckVerdict() const { return m_nCheckVerdict.load() != kNoVerdict; }
+    // Run thread: applies a posted verdict (to the saved state while the torrent is paused);
+    // true when there was one.
+    bool ApplyCheckVerdict();
+
     // Asks a peer for its piece map of this file.
     void PeerFileRequest(const TZK::P2P::GP2PClientPeerMng::PeerPtr& pPeer);
 
@@ -166,8 +176,11 @@ private:
     TzkTorrentContext m_context;
     mutable TzkNoTrackerLink m_noTracker; // stands in while no tracker client is set
 
-    std::mutex m_lock; // Download, Pause and Resume
+    static constexpr int32_t kNoVerdict = -1;
+
+    std::mutex m_lock; // Download, Pause, Resume and applying a check verdict
     std::atomic<int32_t> m_nSavedState{-1};
+    std::atomic<int32_t> m_nCheckVerdict{kNoVerdict};
     std::atomic<bool> m_bFirstPeerPiece{false};
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bFinished{false};

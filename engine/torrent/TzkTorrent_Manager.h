@@ -143,6 +143,10 @@ public:
     void DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex, int32_t nChannel,
                          uint64_t nLength);
 
+    // Called on the run thread after a run step applied final-check verdicts, so that the host
+    // hears of the new states before its next status poll. Set before the run thread starts.
+    void SetCheckedHook(std::function<void()> pfnChecked) { m_pfnChecked = std::move(pfnChecked); }
+
     // The tracker's answer to this engine's registration, for the torrents waiting for it.
     void OnPeerRegisterResult(bool bResult);
     // Completion of the NAT detection, on the detector's thread (pManager: the manager).
@@ -263,6 +267,7 @@ private:
     mutable std::atomic<TZK::P2P::GP2PFileMng*> m_pFileMng{nullptr};
     mutable std::atomic<TZK::P2P::GP2PDownFileMng*> m_pDownFileMng{nullptr};
     FreeSpaceProbe m_freeSpace;
+    std::function<void()> m_pfnChecked;
 
     std::atomic<int32_t> m_nInitState{MNG_INIT_BUILT};
     std::atomic<uint16_t> m_nNatType{0};

@@ -238,8 +238,11 @@ void TzkTorrent_Manager::HolePunchingPass() {
 
 void TzkTorrent_Manager::TorrentPass(bool bActive) {
     size_t nVerified = 0;
+    bool bChecked = false;
     const std::vector<TorrentPtr> torrents = GetTorrents();
     for (const TorrentPtr& pTorrent : torrents) {
+        // Also while paused: the host learns that a file is verified whatever the pause.
+        bChecked = pTorrent->ApplyCheckVerdict() || bChecked;
         TZK::P2P::GP2PFileMng::FilePtr pFile;
         if (FileMng()->FindP2PFile(pTorrent->GetFileDescription().m_fileKey, pFile)) {
             if (pFile->GetCreateStatus() == TZK::P2P::P2PFILE_CREATE_ERROR) {
@@ -267,6 +270,9 @@ void TzkTorrent_Manager::TorrentPass(bool bActive) {
     if (!IsAllDownloaded() && !torrents.empty() && nVerified == torrents.size()) {
         AddDownloadedTotalSize(static_cast<int64_t>(GetTotalSize()));
         m_bAllDownloaded.store(true);
+    }
+    if (bChecked && m_pfnChecked) {
+        m_pfnChecked();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ protected:
         m_check->SetTrackerLink(&m_tracker);
         m_check->SetPieceDropper(
             [this](const TzkFileId&, uint32_t nPieceIndex) { m_dropped.insert(nPieceIndex); });
-        m_check->SetCheckedHook([this] { ++m_nCheckedCalls; });
+        m_manager->SetCheckedHook([this] { ++m_nCheckedCalls; });
         m_download = std::make_unique<sessiontest::DownloadFixture>(*m_manager, m_dir / "download",
                                                                     kFileSize, kPieceSize);
     }
@@ -60,7 +61,18 @@ protected:
         m_manager->AddReceivedBytes(kFileSize);
         ASSERT_EQ(m_download->record->GetCompleteFlag(), 1u);
     }
-    int32_t State() const { return m_download->torrent->GetStatus().GetState(); }
+    // The state once the run thread has applied the check's verdict.
+    int32_t State() const {
+        m_download->torrent->ApplyCheckVerdict();
+        return m_download->torrent->GetStatus().GetState();
+    }
+    // The torrent's steps as the manager's pass runs them: the verdict first, then the step.
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            m_download->torrent->ApplyCheckVerdict();
+            m_download->torrent->Status();
+        }
+    }
 
     testsupport::TempDir m_dir;
     std::unique_ptr<TzkTorrent_Manager> m_manager;
@@ -87,9 +99,61 @@ TEST_F(CheckTest, MatchingFileIsFinishedUnderItsFinalName) {
     ASSERT_EQ(m_tracker.updates.size(), 1u) << "the tracker learns of the file at once";
     EXPECT_EQ(m_tracker.updates[0].second, kFileSize);
     EXPECT_FALSE(m_check->HasFileToCheck());
-    EXPECT_EQ(m_nCheckedCalls, 1) << "the host is told at once";
+}
+
+TEST_F(CheckTest, RunStepThatAppliesAVerdictTellsTheHostAtOnce) {
+    Complete();
+    m_manager->SetInitState(MNG_INITIALISED);
+    m_manager->Run(); // the NAT check ends: no servers
     m_check->Check();
-    EXPECT_EQ(m_nCheckedCalls, 1) << "a pass that checked nothing tells nothing";
+    EXPECT_EQ(m_download->torrent->GetStatus().GetState(), TORRENT_DOWNLOADING)
+        << "the check thread never writes the state itself";
+    m_manager->Run();
+    EXPECT_EQ(m_download->torrent->GetStatus().GetState(), TORRENT_VERIFIED);
+    EXPECT_EQ(m_nCheckedCalls, 1);
+    m_manager->Run();
+    EXPECT_EQ(m_nCheckedCalls, 1) << "a step that applied nothing tells nothing";
+}
+
+// A download-record registry that runs a hook the first time a record is looked up: the moment
+// inside the torrent's download step between "which record" and "is it complete".
+class HookedDownFiles : public TZK::P2P::GP2PDownFileMng {
+public:
+    bool GetDownFile(const TzkFileId& key, DownFilePtr& pDownFile) const override {
+        if (hook) {
+            std::exchange(hook, nullptr)();
+        }
+        return TZK::P2P::GP2PDownFileMng::Instance()->GetDownFile(key, pDownFile);
+    }
+    mutable std::function<void()> hook;
+};
+
+TEST_F(CheckTest, VerdictInTheMiddleOfARunStepIsNotOverwritten) {
+    HookedDownFiles downFiles;
+    TzkTorrentContext context;
+    context.m_pFileMng = TZK::P2P::GP2PFileMng::Instance();
+    context.m_pDownFileMng = &downFiles;
+    context.m_settings.m_nMixedDownMode = DOWN_MODE_HTTP_ONLY;
+    m_download->torrent->SetContext(context);
+    Complete();
+    // The check passes right after the step took the record and before it saw it complete.
+    downFiles.hook = [this] { m_check->Check(); };
+    Steps(4);
+    EXPECT_EQ(m_download->torrent->GetStatus().GetState(), TORRENT_VERIFIED);
+    EXPECT_EQ(m_download->record->GetCheckStatus(), TzkCheck::kVerified);
+}
+
+TEST_F(CheckTest, VerdictWhilePausedSurvivesTheResume) {
+    Complete();
+    m_download->torrent->GetStatus().SetState(TORRENT_CHECKING);
+    m_download->torrent->Pause();
+    m_check->Check();
+    // The manager's pass applies verdicts also while a torrent is paused.
+    m_download->torrent->ApplyCheckVerdict();
+    EXPECT_EQ(m_download->torrent->GetStatus().GetState(), TORRENT_PAUSED);
+    m_download->torrent->Resume();
+    EXPECT_EQ(m_download->torrent->GetStatus().GetState(), TORRENT_VERIFIED)
+        << "a resume must not bring back the state from before the check";
 }
 
 TEST_F(CheckTest, CorruptedPieceIsFetchedAgainAndThenPasses) {
@@ -152,6 +216,7 @@ TEST(CheckWrongId, FileWhosePiecesAllMatchButNotItsIdGivesUpAtOnce) {
                                               &otherId);
         download.Store();
         EXPECT_FALSE(check.Check());
+        download.torrent->ApplyCheckVerdict();
         EXPECT_EQ(download.torrent->GetStatus().GetState(), TORRENT_CHECK_FAILED)
             << "no piece to fetch again could ever make it match";
         EXPECT_TRUE(download.file->IsPieceExist(0));

@@ -307,6 +307,8 @@ TEST_F(SessionPiecesTest, PieceThatIsPresentLeavesTheFileAlone) {
 }
 
 TEST_F(SessionPiecesTest, LastPieceWakesTheCheckThreadWhichFinishesTheFile) {
+    // The run step applies the check's verdict.
+    Manager()->SetInitState(MNG_INITIALISED);
     m_session->StartThreads();
     // Through the session's own network peer, as its HTTP workers deliver.
     for (uint32_t index = 0; index < m_download->package.pieceCount; ++index) {
