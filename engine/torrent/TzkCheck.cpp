@@ -62,7 +62,7 @@ bool TzkCheck::HasFileToCheck() const {
 }
 
 bool TzkCheck::Check() {
-    if (m_pManager == nullptr) {
+    if (m_pManager == nullptr || m_bCancel.load()) {
         return false;
     }
     // Files that complete together are hashed side by side, one per core: the hash of a file
@@ -76,7 +76,7 @@ bool TzkCheck::Check() {
         checks.clear();
     };
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
-        if (!IsWaiting(*pRecord)) {
+        if (m_bCancel.load() || !IsWaiting(*pRecord)) {
             continue;
         }
         const TorrentPtr pTorrent = m_pManager->FindTorrent(pRecord->GetFileKey().GetText());
@@ -115,8 +115,13 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         WriteLog("%s,info=FileName:[%s],FileSize=%" PRId64 " , File MD5 Checking , Waiting...",
                  kCheckMD5Name, file.m_strFileName.c_str(), file.m_nFileSize);
         const GP2PFileMng::FilePtr pFile = GP2PFileMng::Instance()->GetP2PFile(file.m_fileKey);
-        GP2PFileMng::Instance()->AwaitReadBackDigest(*pFile);
-        if (pFile->CheckFileMD5()) {
+        GP2PFileMng::Instance()->AwaitReadBackDigest(*pFile, &m_bCancel);
+        const bool bMatches = pFile->CheckFileMD5(&m_bCancel);
+        if (!bMatches && m_bCancel.load()) {
+            Abandon(record, file.m_strFileName);
+            return;
+        }
+        if (bMatches) {
             if (pFile->IsCompleteFile()) {
                 Passed(pTorrent, record);
                 return;
@@ -136,7 +141,12 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
             return;
         }
         uint64_t nBadBytes = 0;
-        if (!pFile->PatchFile(&nBadBytes)) {
+        const bool bPatched = pFile->PatchFile(&nBadBytes, &m_bCancel);
+        if (!bPatched && m_bCancel.load()) {
+            Abandon(record, file.m_strFileName);
+            return;
+        }
+        if (!bPatched) {
             GiveUp(pTorrent, record);
             WriteLog("%s , PatchFile is failed,FileName=%s", kCheckMD5Name,
                      pFile->GetFilePath().c_str());
@@ -201,6 +211,12 @@ void TzkCheck::Passed(const TorrentPtr& pTorrent, GP2PDownFile& record) {
 void TzkCheck::GiveUp(const TorrentPtr& pTorrent, GP2PDownFile& record) {
     record.SetCheckStatus(kCheckFailed);
     pTorrent->PostCheckVerdict(TORRENT_CHECK_FAILED);
+}
+
+void TzkCheck::Abandon(GP2PDownFile& record, const std::string& strFileName) {
+    record.SetCheckStatus(kNotChecked);
+    WriteLog("%s,info=FileName:[%s],check stopped: the engine stops", kCheckMD5Name,
+             strFileName.c_str());
 }
 
 uint32_t TzkCheck::FailedChecks(const TorrentPtr& pTorrent) const {

@@ -5,6 +5,7 @@
 #include "storage/GP2PDownFile.h"
 #include "storage/GP2PDownFileMng.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,9 @@ public:
     virtual bool HasFileToCheck() const;
     // One pass over the waiting files; true when files still wait afterwards.
     virtual bool Check();
+    // Any thread: checks and repairs under way end within a stretch or a piece, leaving their
+    // files complete and unchecked for the next run; later passes check nothing.
+    void Cancel() { m_bCancel.store(true); }
     // The check of one file.
     void CheckMD5(const TzkFileDescription& file, TZK::P2P::GP2PDownFile& record);
 
@@ -65,11 +69,14 @@ private:
     void Passed(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record);
     void Repair(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record, uint32_t nFailed);
     void GiveUp(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record);
+    // A check or repair that Cancel ended: the record waits for the next run's check.
+    void Abandon(TZK::P2P::GP2PDownFile& record, const std::string& strFileName);
     // The torrent's failed-check count; a torrent made anew under the same id starts at 0.
     uint32_t FailedChecks(const TorrentPtr& pTorrent) const;
     void SetFailedChecks(const TorrentPtr& pTorrent, uint32_t nCount);
 
     TzkTorrent_Manager* m_pManager;
+    std::atomic<bool> m_bCancel{false};
     PieceDropFn m_pfnDropPiece;
     TzkTrackerLink* m_pTracker = nullptr;
 

@@ -2,21 +2,26 @@
 
 #include "config/TzkLoadConfig.h"
 #include "core/TzkLog.h"
+#include "core/TzkSHA1.h"
 #include "net/peers/GP2PClientPeerMng.h"
 #include "torrent/TzkCheck.h"
 #include "torrent/TzkTorrent_Manager.h"
 #include "torrent/TzkTrackerLink.h"
 
 #include "TempDir.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
 using namespace TZK::CPEER;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -203,6 +208,62 @@ TEST_F(CheckTest, RecordWithoutItsTorrentNeverWaits) {
     TZK::P2P::GP2PDownFileMng::Instance()->AddP2PDownFile(m_download->record);
     EXPECT_FALSE(m_check->HasFileToCheck());
     EXPECT_FALSE(m_check->Check());
+}
+
+// A data file of 4 GiB found without its side file (every piece taken as present): hashing it
+// takes seconds, far longer than an engine may take to stop.
+TEST(CheckCancel, CancelEndsTheCheckOfALargeFileAndLeavesItForTheNextRun) {
+    testsupport::TempDir dir;
+    TZK::CORE::SetLogDirectory((dir / "log").string());
+    constexpr uint32_t kBigPiece = 4 << 20;
+    constexpr uint32_t kBigPieces = 1024;
+    const std::filesystem::path folder = dir / "download";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path zk = folder / "big.bin.zk";
+    testsupport::WriteFile(zk, "");
+    std::filesystem::resize_file(zk, uint64_t(kBigPiece) * kBigPieces);
+    {
+        TzkTorrent_Manager manager(folder.string());
+        TzkCheck check(&manager);
+        TzkFileDescription description;
+        description.m_fileKey.Set("0123456789abcdef0123456789abcdef");
+        description.m_nPieceSize = kBigPiece;
+        description.m_nPieceCount = kBigPieces;
+        description.m_nFileSize = int64_t(kBigPiece) * kBigPieces;
+        description.m_strFileName = "big.bin";
+        const std::vector<uint8_t> zeros(kBigPiece, 0);
+        description.m_pieceDigests.assign(kBigPieces,
+                                          TZK::CORE::CSHA1::Hash(zeros.data(), zeros.size()));
+        auto file = TZK::P2P::GP2PFileMng::Instance()->CreateP2PFile();
+        ASSERT_EQ(file->NewFile(zk.string(), description.m_fileKey, description.m_nFileSize,
+                                kBigPieces, kBigPiece, description.m_pieceDigests,
+                                TZK::P2P::P2PFILE_MODE_LOST_INFO),
+                  TZK::P2P::P2PFILE_OK);
+        TZK::P2P::GP2PFileMng::Instance()->AddP2PFile(file);
+        auto record = TZK::P2P::GP2PDownFileMng::Instance()->CreateP2PDownFile(description,
+                                                                               file->GetPieceMap());
+        TZK::P2P::GP2PDownFileMng::Instance()->AddP2PDownFile(record);
+        auto torrent = std::make_shared<TzkTorrent>(description, std::string());
+        torrent->GetStatus().SetState(TORRENT_CHECKING);
+        manager.AddTorrent(torrent);
+
+        std::thread checking([&] { check.Check(); });
+        const bool bHashing = testsupport::WaitFor(
+            [&] { return file->GetFileStatus() == TZK::P2P::P2PFILE_STATUS_CHECKING; }, 10s);
+        check.Cancel();
+        checking.join();
+        ASSERT_TRUE(bHashing);
+        EXPECT_FALSE(torrent->HasCheckVerdict()) << "neither passed, repaired nor given up";
+        EXPECT_EQ(record->GetCheckStatus(), TzkCheck::kNotChecked);
+        EXPECT_EQ(file->GetFileStatus(), TZK::P2P::P2PFILE_STATUS_ALL_STORED);
+        EXPECT_TRUE(std::filesystem::exists(zk));
+        EXPECT_EQ(file->GetVerifiedCount(), kBigPieces) << "no repair began";
+        EXPECT_FALSE(check.Check()) << "a cancelled check takes no more files";
+    }
+    TZK::P2P::GP2PFileMng::DestroyInstance();
+    TZK::P2P::GP2PDownFileMng::DestroyInstance();
+    TZK::P2P::GP2PClientPeerMng::DestroyInstance();
+    TzkLoadConfig::DestroyInstance();
 }
 
 TEST(CheckWrongId, FileWhosePiecesAllMatchButNotItsIdGivesUpAtOnce) {
