@@ -29,7 +29,10 @@ int Guarded(int failure, Body&& body) noexcept {
     return failure;
 }
 
-TzkSession* Session() { return TzkEngineContext::Instance().GetSession(); }
+// What an export may use, for its length; Release waits until the export is done with it.
+TzkEngineContext::Lease EngineLease() {
+    return TzkEngineContext::Instance().TakeLease();
+}
 
 // Copies a whole text into the caller's buffer, or nothing when it does not fit with a
 // terminator (which is written too, for callers that did not zero their buffer).
@@ -61,7 +64,8 @@ int InitDownEng(const char* clientConfigPath, const char* downloadDir, const cha
 
 int SetLogDirectory(const char* folder) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted() || lease.Get() != nullptr) {
             return 0;
         }
         if (folder != nullptr) {
@@ -73,7 +77,8 @@ int SetLogDirectory(const char* folder) {
 
 int SetDownLoadFileDir(const char* folder) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (folder == nullptr || pSession == nullptr) {
             return 0;
         }
@@ -83,7 +88,8 @@ int SetDownLoadFileDir(const char* folder) {
 
 int GetDownLoadFileDir(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr) {
             return 0;
         }
@@ -95,7 +101,8 @@ int GetDownLoadFileDir(char* buffer, int bufferSize) {
 
 int GetCurrentVersion(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (lease.Get() != nullptr) {
             CopyWholeText(TZK::CPEER::TzkLoadConfig::Instance()->GetVersion(), buffer, bufferSize);
         }
         return 0;
@@ -132,7 +139,8 @@ int RegInvalidaIPInfoCallBack(InvalidaIPInfoCallBack callback, CorvaneUserValue 
 
 int RegLoadTipsCallBack(LoadTipsCallBack callback, CorvaneUserValue user) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted() || lease.Get() != nullptr) {
             return 0;
         }
         TZK::CORE::SetTipsCallback(callback, user);
@@ -142,7 +150,8 @@ int RegLoadTipsCallBack(LoadTipsCallBack callback, CorvaneUserValue user) {
 
 int StartWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr) {
             return 0;
         }
@@ -153,7 +162,8 @@ int StartWork(void) {
 
 int PauseWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || pSession->GetTorrentManager() == nullptr) {
             return 0;
         }
@@ -164,7 +174,8 @@ int PauseWork(void) {
 
 int ResumeWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || pSession->GetTorrentManager() == nullptr) {
             return 0;
         }
@@ -185,7 +196,8 @@ int ShowMonitorWindow(int left, int top, int minWidth, int minHeight) {
 void GetCollectDataInfo(int32_t* natType, int64_t* received, int64_t* fromPeers,
                         int64_t* uploaded) {
     Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || natType == nullptr || received == nullptr ||
             fromPeers == nullptr || uploaded == nullptr) {
             return 0;
@@ -202,6 +214,11 @@ void GetCollectDataInfo(int32_t* natType, int64_t* received, int64_t* fromPeers,
 int GetClientPeerID(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
         if (buffer == nullptr || bufferSize <= 0) {
+            return 0;
+        }
+        // Also without a session; a release under way is about to destroy the peer registry.
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted()) {
             return 0;
         }
         const std::string id =
