@@ -271,10 +271,10 @@ void TzkSession::CountUrlError(TzkTorrent& torrent, const std::string& strUrl, b
         }
         m_urlErrors.erase(strUrl);
     }
-    WriteLog("HttpUrl=%s is invalid and need to change one", strUrl.c_str());
-    TzkHttpDown& httpDown = torrent.GetHttpDown();
-    if (!httpDown.GetRandHttpUrl()) {
-        httpDown.ClearUrlChosen();
+    // Answers of one URL fail together (several workers, one dead mirror): only the first
+    // moves the torrent on, the others find the URL left already.
+    if (torrent.GetHttpDown().AdvanceFrom(strUrl)) {
+        WriteLog("HttpUrl=%s is invalid and need to change one", strUrl.c_str());
     }
 }
 
