@@ -125,7 +125,8 @@ void TzkSession::OnResponse_RequestPieceInfoToPeer(TzkNetMsgBase* pMsg, TzkNetPe
             return;
         }
         if (response.m_nResult != MSG_OK) {
-            pDownFile->ReleasePeerRequest(pClientPeer->GetPeerId(), response.m_nPieceIndex);
+            pDownFile->ReleasePeerRequest(pClientPeer->GetPeerId(), response.m_nPieceIndex,
+                                          response.m_nRequestId);
             pTorrent->GetStatus().RecordOutcome(SourceOf(response), OUTCOME_INVALID);
             if (response.m_nChannel == MSG_CHANNEL_HTTP) {
                 const bool bNotFound = IsNotFoundAnswer(response);
@@ -203,7 +204,7 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
             AddInvalidSourceInfo(pTorrent->GetFileId(), strFrom, false);
         }
         dropBlocks();
-        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex);
+        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex, response.m_nRequestId);
         status.RecordOutcome(SourceOf(response), OUTCOME_BAD_DATA);
         ReduceDownfailedPieceSize(nChannel, nLength);
         return;
@@ -218,7 +219,7 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
     if (result == GP2PStoreResult::WriteFailed) {
         dropBlocks();
         status.RecordOutcome(SourceOf(response), OUTCOME_BAD_DATA);
-        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex);
+        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex, response.m_nRequestId);
         ReduceDownfailedPieceSize(nChannel, nLength);
         WriteLog("%s,info=Response of request piece info failed ,PieceIndex=%d,FromAddress=%s",
                  kFilePieceName, int(nIndex), strFrom.c_str());

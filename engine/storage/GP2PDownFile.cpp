@@ -4,6 +4,7 @@
 #include "platform/SteadyClock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
 
@@ -336,8 +337,11 @@ GP2PSelection GP2PDownFile::AnswerLocked(int32_t nStatus) const {
 }
 
 GP2PSelection GP2PDownFile::RecordRequestLocked(uint32_t nIndex, int64_t nColumn, uint64_t nNow) {
+    // Process-wide, so that a queue shared by every file can tell requests apart.
+    static std::atomic<uint64_t> s_nLastRequestId{0};
     GP2PSelection answer = AnswerLocked(P2PSELECT_REQUESTED);
     answer.m_nPieceIndex = int32_t(nIndex);
+    answer.m_nRequestId = s_nLastRequestId.fetch_add(1) + 1;
     if (nColumn >= 0) {
         PeerEntry& entry = Entry(size_t(nColumn));
         ++entry.m_nOpenRequests;
@@ -357,6 +361,7 @@ GP2PSelection GP2PDownFile::RecordRequestLocked(uint32_t nIndex, int64_t nColumn
     request.m_nGraceTime = nNow + kGraceMs;
     request.m_PeerId = answer.m_PeerId;
     request.m_nPieceIndex = nIndex;
+    request.m_nRequestId = answer.m_nRequestId;
     return answer;
 }
 
@@ -536,10 +541,17 @@ void GP2PDownFile::ReleasePiece(uint32_t nIndex) {
     }
 }
 
-void GP2PDownFile::ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex) {
+void GP2PDownFile::ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
+                                      uint64_t nRequestId) {
     Lock lock(m_Lock);
     if (nIndex >= m_nMapLength) {
         return;
+    }
+    if (nRequestId != 0) {
+        const auto found = m_Requests.find(nIndex);
+        if (found == m_Requests.end() || found->second.m_nRequestId != nRequestId) {
+            return;
+        }
     }
     const int64_t nColumn = FindPeerLocked(peerId);
     if (nColumn >= 0) {

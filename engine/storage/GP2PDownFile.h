@@ -29,6 +29,7 @@ struct GP2PSelection {
     int32_t m_nStatus = P2PSELECT_NOTHING;
     int32_t m_nPieceIndex = -1;
     uint32_t m_nFailCount = 0;
+    uint64_t m_nRequestId = 0; // of the recorded request; unique in the process, never 0
 };
 
 // One open request: the source asked and when the request stops being young (sent + 30 s).
@@ -36,6 +37,7 @@ struct GP2PPieceRequest {
     uint64_t m_nGraceTime = 0; // steady milliseconds
     CORE::TzkDigest m_PeerId;
     uint32_t m_nPieceIndex = 0;
+    uint64_t m_nRequestId = 0;
 };
 
 // The download record of one file: which pieces this engine has and has asked for, from whom,
@@ -115,8 +117,11 @@ public:
     void SetPiece(uint32_t nIndex);
     // The request for the piece ended without the piece; it becomes selectable again.
     void ReleasePiece(uint32_t nIndex);
-    // As ReleasePiece, counting a failed answer of the peer for that piece.
-    void ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex);
+    // As ReleasePiece, counting a failed answer of the peer for that piece. With a request id
+    // (not 0), only that request ends: the failed answer of a request withdrawn meanwhile
+    // changes nothing, so that it does not free the piece's newer request.
+    void ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
+                            uint64_t nRequestId = 0);
 
     // Withdraws the requests that ran out (at most once per sweep interval).
     std::vector<GP2PPieceRequest> ClearTimeOutReqPiece();

@@ -144,7 +144,9 @@ private:
     void P2PDownload(int32_t nPieceIndex, const TZK::CORE::TzkDigest& peerId,
                      TZK::P2P::GP2PDownFile& downFile);
     void RequestFromHttp(TZK::P2P::GP2PDownFile& downFile);
-    void SendHttpRequest(uint32_t nPieceIndex, TZK::P2P::GP2PDownFile& downFile);
+    // False when the request could not be queued (its piece is free again).
+    bool SendHttpRequest(const TZK::P2P::GP2PSelection& selection,
+                         TZK::P2P::GP2PDownFile& downFile);
     bool IsValidUrl();
     void RequestPeersToPeer(const PeerList& peers);
     void ClearPeerPieceReqByFileID();

@@ -5,6 +5,7 @@
 #include "config/TzkLoadConfig.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
+#include "http/TzkHttpTaskQueue.h"
 
 #include <chrono>
 
@@ -350,6 +351,13 @@ void TzkTorrent_Manager::WithdrawRequests(const std::string& strFileId,
     if (withdrawn.empty()) {
         return;
     }
+    std::vector<uint64_t> queued;
+    for (const TZK::P2P::GP2PPieceRequest& request : withdrawn) {
+        if (request.m_PeerId == downFile.GetSelfId()) {
+            queued.push_back(request.m_nRequestId);
+        }
+    }
+    TZK::NETWORK::TzkHttpTaskQueue::Instance()->Withdraw(queued);
     const TorrentPtr pTorrent = FindTorrent(strFileId);
     for (const TZK::P2P::GP2PPieceRequest& request : withdrawn) {
         if (!pTorrent) {

@@ -491,4 +491,25 @@ TEST(HttpTaskQueue, WaitingTakerWakesForAPushAndForItsStop) {
     EXPECT_EQ(0u, queue.Size());
 }
 
+TEST(HttpTaskQueue, WithdrawnRequestsLeaveAndAFullQueueRefuses) {
+    TzkHttpTaskQueue queue;
+    for (uint32_t index = 0; index < 4; ++index) {
+        auto request = std::make_unique<TzkPeerPieceRequestMsg>();
+        request->m_nPieceIndex = index;
+        ASSERT_TRUE(queue.Push(std::move(request), 100 + index));
+    }
+    queue.Withdraw({101, 103, 0, 999});
+    std::vector<uint32_t> left;
+    while (auto msg = queue.TryPop()) {
+        left.push_back(static_cast<TzkPeerPieceRequestMsg&>(*msg).m_nPieceIndex);
+    }
+    EXPECT_EQ(left, (std::vector<uint32_t>{0, 2}));
+
+    for (size_t i = 0; i < TzkHttpTaskQueue::kCapacity; ++i) {
+        ASSERT_TRUE(queue.Push(std::make_unique<TzkPeerPieceRequestMsg>(), 0));
+    }
+    EXPECT_FALSE(queue.Push(std::make_unique<TzkPeerPieceRequestMsg>(), 0));
+    EXPECT_EQ(queue.Size(), TzkHttpTaskQueue::kCapacity);
+}
+
 } // namespace
