@@ -523,6 +523,24 @@ void GP2PDownFile::SetPiece(uint32_t nIndex) {
     m_Fresh.Erase(nIndex);
 }
 
+void GP2PDownFile::ForgetPieces(const std::vector<uint32_t>& indices) {
+    Lock lock(m_Lock);
+    bool bForgot = false;
+    for (const uint32_t nIndex : indices) {
+        if (nIndex >= m_nMapLength || !IsPresent(nIndex)) {
+            continue;
+        }
+        m_OwnMap[nIndex] = 0;
+        --m_nPresent;
+        bForgot = true;
+        ReleasePieceLocked(nIndex);
+    }
+    if (bForgot) {
+        m_nComplete = 0;
+        RecountNeededLocked();
+    }
+}
+
 void GP2PDownFile::ReleasePieceLocked(uint32_t nIndex) {
     m_Requested[nIndex] = 0;
     EndRequestLocked(nIndex);

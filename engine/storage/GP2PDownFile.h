@@ -115,6 +115,8 @@ public:
 
     // The piece was stored and verified.
     void SetPiece(uint32_t nIndex);
+    // Pieces taken for stored that never reached the disk: they are missing again.
+    void ForgetPieces(const std::vector<uint32_t>& indices);
     // The request for the piece ended without the piece; it becomes selectable again.
     void ReleasePiece(uint32_t nIndex);
     // As ReleasePiece, counting a failed answer of the peer for that piece. With a request id

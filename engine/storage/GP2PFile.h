@@ -159,6 +159,10 @@ public:
     GP2PStoreResult StorePiece(uint32_t nIndex, std::vector<uint8_t>& data);
     // Writes every cached piece and the side file.
     bool WriteCacheData();
+    // Pieces that were verified and cached but could not be written: they are missing again in
+    // the file's map, and the caller tells the download record. nError receives the errno of the
+    // first failed write (0 when none failed since the last call).
+    std::vector<uint32_t> TakeLostPieces(int& nError);
 
     // Verified bytes of one piece by source, and bytes served to peers; saved with the side file.
     void AddDownloadBytes(uint64_t nBytes, int32_t nChannel);
@@ -284,6 +288,8 @@ private:
 
     // Moves on whenever a stored piece goes missing again; under the file lock.
     uint64_t m_nDataGeneration = 0;
+    std::vector<uint32_t> m_LostPieces; // under the file lock
+    int m_nLostError = 0;
     GP2PReadBackDigest m_Digest; // its own lock comes before the file lock
 
     mutable CORE::TzkMutex m_Lock;

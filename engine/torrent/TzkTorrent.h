@@ -22,12 +22,17 @@
 namespace TZK {
 namespace CPEER {
 
+class TzkTorrent;
+
 // What a torrent works with besides its own file: the file registries, the known peers, the
 // tracker client, the network peer, this engine's NAT type, the clock and its settings. The
 // manager gives it to every torrent it sets up.
 struct TzkTorrentContext {
     using SecondsClock = std::function<uint64_t()>; // steady seconds
     using NatTypeSource = std::function<uint16_t()>;
+    // Verified pieces of the torrent's file did not reach the disk (errno nError, nBytes
+    // bytes); they are missing again. Called on the run thread.
+    using WriteFailedFn = std::function<void(TzkTorrent& torrent, int nError, uint64_t nBytes)>;
 
     TZK::P2P::GP2PFileMng* m_pFileMng = nullptr;
     TZK::P2P::GP2PDownFileMng* m_pDownFileMng = nullptr;
@@ -35,6 +40,7 @@ struct TzkTorrentContext {
     TzkTrackerLink* m_pTracker = nullptr; // null: no tracker
     TzkPeerLink* m_pPeerLink = nullptr;   // null: nothing is sent to peers
     NatTypeSource m_natType;              // unset: 0 (unknown)
+    WriteFailedFn m_onWriteFailed;        // unset: only the record learns of it
     SecondsClock m_clock;                 // unset: the steady clock
     TzkTorrentSettings m_settings;
 };
@@ -139,6 +145,8 @@ private:
     void ReqPeerFileInfoIng(const PeerList& peers);
     void Download(const PeerList& peers);
     void AdaptRequestTimeouts(TZK::P2P::GP2PDownFile& downFile, uint32_t nProgress);
+    // Pieces the file could not write are missing again in the record, and counted no more.
+    void ReleaseLostPieces(TZK::P2P::GP2PFile& file, TZK::P2P::GP2PDownFile& downFile);
     void WithdrawTimedOut(TZK::P2P::GP2PDownFile& downFile);
     void RequestFromPeers(TZK::P2P::GP2PDownFile& downFile);
     void P2PDownload(int32_t nPieceIndex, const TZK::CORE::TzkDigest& peerId,

@@ -10,6 +10,7 @@
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 
 #include <cinttypes>
+#include <cstring>
 
 namespace TZK {
 namespace CPEER {
@@ -89,6 +90,7 @@ void TzkTorrent::Download(const PeerList& peers) {
     if (pFile->GetPieceCount() != 0) {
         pDownFile->SetPieceCount(pFile->GetPieceCount());
     }
+    ReleaseLostPieces(*pFile, *pDownFile);
     const uint32_t nProgress = static_cast<uint32_t>(m_status.GetProgress());
     AdaptRequestTimeouts(*pDownFile, nProgress);
     WithdrawTimedOut(*pDownFile);
@@ -125,6 +127,26 @@ void TzkTorrent::AdaptRequestTimeouts(GP2PDownFile& downFile, uint32_t nProgress
         downFile.SetSweepInterval(settings.m_nClearReqPieceTimeMs);
         downFile.SetRequestTimeout(settings.m_nReqPieceTimeoutMs);
         break;
+    }
+}
+
+void TzkTorrent::ReleaseLostPieces(TZK::P2P::GP2PFile& file, GP2PDownFile& downFile) {
+    int nError = 0;
+    const std::vector<uint32_t> lost = file.TakeLostPieces(nError);
+    if (lost.empty()) {
+        return;
+    }
+    downFile.ForgetPieces(lost);
+    uint64_t nBytes = 0;
+    for (const uint32_t nIndex : lost) {
+        nBytes += file.GetPieceLength(nIndex);
+    }
+    m_status.TakeBackVerifiedBytes(nBytes);
+    WriteLog("%s , %u verified pieces of %s did not reach the disk (%s): fetched again",
+             "TZK::CPEER::TzkTorrent::ReleaseLostPieces", unsigned(lost.size()),
+             GetFileName().c_str(), std::strerror(nError));
+    if (m_context.m_onWriteFailed) {
+        m_context.m_onWriteFailed(*this, nError, nBytes);
     }
 }
 
@@ -332,6 +354,7 @@ void TzkTorrent::HttpDownload() {
     }
     // Requests that an HTTP worker never answered would hold the file's HTTP slots for good.
     std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseLostPieces(*pFile, *pDownFile);
     AdaptRequestTimeouts(*pDownFile, static_cast<uint32_t>(m_status.GetProgress()));
     WithdrawTimedOut(*pDownFile);
     RequestFromHttp(*pDownFile);

@@ -80,6 +80,9 @@ public:
     void SetStartThreadHook(StartThreadHook pfnHook, void* pUser);
     int32_t GetInitState() const { return m_nInitState.load(); }
     void SetInitState(int32_t nState);
+    // Verified pieces of a torrent's file did not reach the disk (run thread): a full disk
+    // pauses the download and tells the host (code 10), a read-only folder stops the torrent.
+    void OnWriteFailed(TzkTorrent& torrent, int nError, uint64_t nBytes);
 
     // The peer network (not owned); without one the manager sets up no peers.
     void SetNetwork(TzkManagerNetwork* pNetwork) { m_pNetwork = pNetwork; }
@@ -184,6 +187,8 @@ public:
     void AddTorrent(const TorrentPtr& pTorrent);
 
 private:
+    // Tells the host of a state (through the initialisation-state callback) without taking it.
+    void SendInitStateEvent(int32_t nState);
     bool OnInitConfig();
     bool InitClientConfig();
     bool InitServerConfig();

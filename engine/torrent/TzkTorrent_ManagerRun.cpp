@@ -7,7 +7,9 @@
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace TZK {
 namespace CPEER {
@@ -60,6 +62,9 @@ void TzkTorrent_Manager::SetupTorrent(const TorrentPtr& pTorrent) {
     context.m_pTracker = &Tracker();
     context.m_pPeerLink = m_pPeerLink.load();
     context.m_natType = [this] { return GetNatType(); };
+    context.m_onWriteFailed = [this](TzkTorrent& torrent, int nError, uint64_t nBytes) {
+        OnWriteFailed(torrent, nError, nBytes);
+    };
     if (m_clock) {
         context.m_clock = [clock = m_clock] { return clock() / 1000; };
     }
@@ -300,6 +305,32 @@ void TzkTorrent_Manager::RefreshSpeeds(TzkTorrent& torrent, bool bPaused) {
     }
     status.SetSpeeds(speeds.m_nPeers + speeds.m_nHttp, speeds.m_nPeers, speeds.m_nHttp,
                      speeds.m_nNetwork);
+}
+
+void TzkTorrent_Manager::OnWriteFailed(TzkTorrent& torrent, int nError, uint64_t nBytes) {
+    static const char* const kName = "TZK::CPEER::TzkTorrent_Manager::OnWriteFailed";
+    AddDownloadedTotalSize(-static_cast<int64_t>(nBytes));
+    switch (nError) {
+    case ENOSPC:
+    case EDQUOT:
+        // Fetching on would only lose the next pieces too; the user frees space and resumes.
+        if (!IsPaused()) {
+            WriteLog("%s , the disk of [%s] is full: the download pauses", kName,
+                     torrent.GetFolder().c_str());
+            Pause();
+            SendInitStateEvent(MNG_NO_DISK_SPACE);
+        }
+        break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        WriteLog("%s , the folder [%s] cannot be written (%s): FileName=%s", kName,
+                 torrent.GetFolder().c_str(), std::strerror(nError), torrent.GetFileName().c_str());
+        torrent.GetStatus().SetState(TORRENT_PATH_ERROR);
+        break;
+    default:
+        break;
+    }
 }
 
 void TzkTorrent_Manager::Pause() {
