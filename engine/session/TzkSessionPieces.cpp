@@ -164,12 +164,18 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
                                                  const TZK::P2P::GP2PClientPeer& clientPeer,
                                                  TZK::P2P::GP2PDownFile& downFile,
                                                  TZK::P2P::GP2PFile& file, TzkNetPeer* pPeer) {
-    if (m_pTorrentMng->IsPaused()) {
-        return;
-    }
     const uint32_t nChannel = response.m_nChannel;
     const uint32_t nIndex = response.m_nPieceIndex;
     const auto nLength = static_cast<uint32_t>(response.m_Data.size());
+    if (m_pTorrentMng->IsPaused()) {
+        // Nothing is kept while paused: the request ends, bytes counted on arrival are taken
+        // back and the buffer serves the next piece.
+        m_pTorrentMng->DropPausedPiece(pTorrent->GetFileId(), nIndex,
+                                       static_cast<int32_t>(nChannel), nLength,
+                                       response.m_nRequestId);
+        TZK::CORE::TzkBufferPool::Shared().Give(std::move(response.m_Data));
+        return;
+    }
     const std::string strFrom = SourceText(response);
     TzkTorrent_Status& status = pTorrent->GetStatus();
     const bool bFromCurrentUrl = IsFromCurrentUrl(*pTorrent, response);

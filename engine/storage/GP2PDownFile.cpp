@@ -552,9 +552,17 @@ void GP2PDownFile::ReleasePieceLocked(uint32_t nIndex) {
     }
 }
 
-void GP2PDownFile::ReleasePiece(uint32_t nIndex) {
+bool GP2PDownFile::IsOpenRequestLocked(uint32_t nIndex, uint64_t nRequestId) const {
+    if (nRequestId == 0) {
+        return true;
+    }
+    const auto found = m_Requests.find(nIndex);
+    return found != m_Requests.end() && found->second.m_nRequestId == nRequestId;
+}
+
+void GP2PDownFile::ReleasePiece(uint32_t nIndex, uint64_t nRequestId) {
     Lock lock(m_Lock);
-    if (nIndex < m_nMapLength) {
+    if (nIndex < m_nMapLength && IsOpenRequestLocked(nIndex, nRequestId)) {
         ReleasePieceLocked(nIndex);
     }
 }
@@ -562,14 +570,8 @@ void GP2PDownFile::ReleasePiece(uint32_t nIndex) {
 void GP2PDownFile::ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
                                       uint64_t nRequestId) {
     Lock lock(m_Lock);
-    if (nIndex >= m_nMapLength) {
+    if (nIndex >= m_nMapLength || !IsOpenRequestLocked(nIndex, nRequestId)) {
         return;
-    }
-    if (nRequestId != 0) {
-        const auto found = m_Requests.find(nIndex);
-        if (found == m_Requests.end() || found->second.m_nRequestId != nRequestId) {
-            return;
-        }
     }
     const int64_t nColumn = FindPeerLocked(peerId);
     if (nColumn >= 0) {

@@ -117,11 +117,11 @@ public:
     void SetPiece(uint32_t nIndex);
     // Pieces taken for stored that never reached the disk: they are missing again.
     void ForgetPieces(const std::vector<uint32_t>& indices);
-    // The request for the piece ended without the piece; it becomes selectable again.
-    void ReleasePiece(uint32_t nIndex);
-    // As ReleasePiece, counting a failed answer of the peer for that piece. With a request id
-    // (not 0), only that request ends: the failed answer of a request withdrawn meanwhile
+    // The request for the piece ended without the piece; it becomes selectable again. With a
+    // request id (not 0), only that request ends: the answer of a request withdrawn meanwhile
     // changes nothing, so that it does not free the piece's newer request.
+    void ReleasePiece(uint32_t nIndex, uint64_t nRequestId = 0);
+    // As ReleasePiece, counting a failed answer of the peer for that piece.
     void ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
                             uint64_t nRequestId = 0);
 
@@ -171,6 +171,8 @@ private:
     GP2PSelection RecordRequestLocked(uint32_t nIndex, int64_t nColumn, uint64_t nNow);
     void EndRequestLocked(uint32_t nIndex);
     void ReleasePieceLocked(uint32_t nIndex);
+    // Whether the piece's open request is the one given (any request when nRequestId is 0).
+    bool IsOpenRequestLocked(uint32_t nIndex, uint64_t nRequestId) const;
     void WithdrawLocked(std::map<uint32_t, GP2PPieceRequest>::iterator it,
                         std::vector<GP2PPieceRequest>& withdrawn);
 

@@ -144,7 +144,7 @@ public:
     // A piece that arrived while paused is dropped: its request ends and the bytes counted on
     // its arrival (block mode of its channel) are taken back.
     void DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex, int32_t nChannel,
-                         uint64_t nLength);
+                         uint64_t nLength, uint64_t nRequestId = 0);
 
     // Called on the run thread after a run step applied final-check verdicts, so that the host
     // hears of the new states before its next status poll. Set before the run thread starts.

@@ -410,12 +410,12 @@ void TzkTorrent_Manager::WithdrawRequests(const std::string& strFileId,
 }
 
 void TzkTorrent_Manager::DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex,
-                                         int32_t nChannel, uint64_t nLength) {
+                                         int32_t nChannel, uint64_t nLength, uint64_t nRequestId) {
     TzkFileId key;
     key.Set(strFileId.c_str());
     TZK::P2P::GP2PDownFileMng::DownFilePtr pDownFile;
     if (DownFileMng()->GetDownFile(key, pDownFile)) {
-        pDownFile->ReleasePiece(nPieceIndex);
+        pDownFile->ReleasePiece(nPieceIndex, nRequestId);
     }
     ReduceDownfailedPieceSize(nChannel, nLength);
 }
