@@ -55,7 +55,7 @@ LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
             SetState(Hover);
         }
         SetCursor(ws::Cursor::Hand);
-        if (m_host != nullptr && !m_host->Ui().IsKeyDown(ws::VK_LBUTTON)) {
+        if (Host() != nullptr && !Host()->Ui().IsKeyDown(ws::VK_LBUTTON)) {
             m_pressed = false;
         }
         return 0;
@@ -66,7 +66,7 @@ LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_LBUTTONUP:
         SetState(Hover);
-        if (m_pressed && m_parent != nullptr && IsEnabled() && !Click()) {
+        if (m_pressed && Parent() != nullptr && IsEnabled() && !Click()) {
             return 0;
         }
         m_pressed = false;
@@ -134,33 +134,33 @@ void CButton::SetState(State state) {
 }
 
 bool CButton::Click() {
-    m_parent->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
+    Parent()->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(Name().c_str()));
     // The click may have closed the window the button was part of.
-    return m_host != nullptr;
+    return Host() != nullptr;
 }
 
 void CButton::SetText(const char16_t* text) {
-    m_text = text != nullptr ? text : u"";
+    SetTextValue(text);
     InvalidateRect(nullptr);
-    if ((m_style & UIBS_FIX) == 0) {
+    if ((Style() & UIBS_FIX) == 0) {
         return;
     }
-    const TextSize size = MeasureText(m_looks[UIBL_NORMAL].font, m_text);
+    const TextSize size = MeasureText(m_looks[UIBL_NORMAL].font, Text());
     long long width = size.width + 2LL * kContentInset;
     long long height = size.height;
     if (m_icon != nullptr) {
         width += m_icon->GetWidth() + kContentInset;
         height = std::max<long long>(height, m_icon->GetHeight());
     }
-    FitControlSize(*this, m_range, width + static_cast<long long>(m_margins.left) + m_margins.right,
-                   height + 2LL * kContentInset + m_margins.top + m_margins.bottom);
+    FitControlSize(*this, Range(), width + static_cast<long long>(Margins().left) + Margins().right,
+                   height + 2LL * kContentInset + Margins().top + Margins().bottom);
 }
 
 const CButton::Look& CButton::CurrentLook() {
     unsigned index = m_state;
     if (!IsEnabled()) {
         index = UIBL_DISABLED;
-    } else if (m_host != nullptr && m_host->GetFocus() == this) {
+    } else if (Host() != nullptr && Host()->GetFocus() == this) {
         index = UIBL_HOVER;
     }
     return m_looks[index].defined ? m_looks[index] : m_looks[UIBL_NORMAL];
@@ -182,9 +182,9 @@ void CButton::Paint(HDC dc) {
         m_icon->DrawAt(dc, rect.left, rect.top + (RectHeight(rect) - m_icon->GetHeight()) / 2, 0);
         rect.left += m_icon->GetWidth() + kContentInset;
     }
-    if (!m_text.empty()) {
+    if (!Text().empty()) {
         SetTextColor(dc, look.hasColor ? look.color : Color{0, 0, 0, 0});
-        DrawText(dc, look.font, m_text, rect,
+        DrawText(dc, look.font, Text(), rect,
                  DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
 }

@@ -10,7 +10,7 @@ namespace BrimbleUI {
 // A press and release on the button sends WM_COMMAND (0, its name) to its parent.
 class CButton final : public CWndKernel {
 public:
-    CButton() { m_classId = UIWC_BUTTON; }
+    CButton() : CWndKernel(UIWC_BUTTON) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;

@@ -61,10 +61,10 @@ LRESULT CImageCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
         SetCursor(ws::Cursor::Hand);
         return 0;
     case WM_LBUTTONUP:
-        if (m_parent != nullptr && IsEnabled()) {
-            m_parent->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
+        if (Parent() != nullptr && IsEnabled()) {
+            Parent()->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(Name().c_str()));
             // The click may have closed the window the picture was part of.
-            if (m_host == nullptr) {
+            if (Host() == nullptr) {
                 return 0;
             }
         }
@@ -136,10 +136,10 @@ void CImageCtrl::Paint(HDC dc) {
     GetClientRect(&client);
     const int width = m_image->GetWidth();
     const int height = m_image->GetHeight();
-    if ((m_style & UIIS_CENTER) != 0) {
+    if ((Style() & UIIS_CENTER) != 0) {
         m_image->DrawAt(dc, client.left + (RectWidth(client) - width) / 2,
                         client.top + (RectHeight(client) - height) / 2, 0);
-    } else if ((m_style & UIIS_TILE) != 0) {
+    } else if ((Style() & UIIS_TILE) != 0) {
         if (width <= 0 || height <= 0) {
             return;
         }

@@ -11,7 +11,7 @@ namespace BrimbleUI {
 // release of the left button on it sends WM_COMMAND (0, its name) to its parent.
 class CImageCtrl final : public CWndKernel {
 public:
-    CImageCtrl() { m_classId = UIWC_IMAGE; }
+    CImageCtrl() : CWndKernel(UIWC_IMAGE) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;

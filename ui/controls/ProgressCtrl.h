@@ -10,7 +10,7 @@ namespace BrimbleUI {
 // the client area that the position takes of the maximum.
 class CProgressCtrl final : public CWndKernel {
 public:
-    CProgressCtrl() { m_classId = UIWC_PROGRESS; }
+    CProgressCtrl() : CWndKernel(UIWC_PROGRESS) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;

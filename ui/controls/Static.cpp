@@ -71,37 +71,37 @@ void CStatic::SetFont(IFont* font) {
 }
 
 void CStatic::SetText(const char16_t* text) {
-    m_text = text != nullptr ? text : u"";
+    SetTextValue(text);
     InvalidateRect(nullptr);
-    if ((m_style & UISS_FIX) == 0) {
+    if ((Style() & UISS_FIX) == 0) {
         return;
     }
-    const TextSize size = MeasureText(m_font, m_text);
-    long long width = static_cast<long long>(size.width) + m_margins.left + m_margins.right;
-    const long long height = static_cast<long long>(size.height) + m_margins.top + m_margins.bottom;
-    if ((m_style & UISS_MAXWIDTH) != 0 && m_maxWidth >= 0 && m_maxWidth < width) {
+    const TextSize size = MeasureText(m_font, Text());
+    long long width = static_cast<long long>(size.width) + Margins().left + Margins().right;
+    const long long height = static_cast<long long>(size.height) + Margins().top + Margins().bottom;
+    if ((Style() & UISS_MAXWIDTH) != 0 && m_maxWidth >= 0 && m_maxWidth < width) {
         width = m_maxWidth;
     }
-    FitControlSize(*this, m_range, width, height);
+    FitControlSize(*this, Range(), width, height);
 }
 
 unsigned CStatic::TextFormat() const {
-    unsigned format = (m_style & UISS_PATHELLIPSIS) != 0 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
-    if ((m_style & UISS_MULTILINE) != 0) {
+    unsigned format = (Style() & UISS_PATHELLIPSIS) != 0 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+    if ((Style() & UISS_MULTILINE) != 0) {
         return format | DT_EDITCONTROL | DT_WORDBREAK;
     }
     format |= DT_SINGLELINE;
-    if ((m_style & UISS_FIX) == 0) {
-        format |= (m_style & UISS_CENTER) != 0 ? DT_CENTER : 0u;
-        format |= (m_style & UISS_VCENTER) != 0 ? DT_VCENTER : 0u;
-        format |= (m_style & UISS_RIGHT) != 0 ? DT_RIGHT : 0u;
-        format |= (m_style & UISS_BOTTOM) != 0 ? DT_BOTTOM : 0u;
+    if ((Style() & UISS_FIX) == 0) {
+        format |= (Style() & UISS_CENTER) != 0 ? DT_CENTER : 0u;
+        format |= (Style() & UISS_VCENTER) != 0 ? DT_VCENTER : 0u;
+        format |= (Style() & UISS_RIGHT) != 0 ? DT_RIGHT : 0u;
+        format |= (Style() & UISS_BOTTOM) != 0 ? DT_BOTTOM : 0u;
     }
     return format;
 }
 
 void CStatic::Paint(HDC dc) {
-    if (dc == nullptr || m_text.empty()) {
+    if (dc == nullptr || Text().empty()) {
         return;
     }
     RECT client{};
@@ -110,7 +110,7 @@ void CStatic::Paint(HDC dc) {
     if (m_hasColor) {
         SetTextColor(dc, m_color);
     }
-    DrawText(dc, m_font, m_text, client, TextFormat());
+    DrawText(dc, m_font, Text(), client, TextFormat());
     cairo_restore(dc);
 }
 

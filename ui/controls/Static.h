@@ -11,7 +11,7 @@ namespace BrimbleUI {
 // sizes itself to its text. Mouse messages go on to its parent.
 class CStatic final : public CWndKernel {
 public:
-    CStatic() { m_classId = UIWC_STATIC; }
+    CStatic() : CWndKernel(UIWC_STATIC) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
