@@ -8,9 +8,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace uitest {
+
+std::uint64_t NextSequence() {
+    static std::atomic<std::uint64_t> next{0};
+    return next.fetch_add(1);
+}
 
 using namespace BrimbleUI;
 
@@ -18,7 +24,7 @@ LRESULT TestWindow::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
                                    int& handled) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_seen.push_back(Seen{message, wParam, lParam, std::this_thread::get_id()});
+        m_seen.push_back(Seen{message, wParam, lParam, std::this_thread::get_id(), NextSequence()});
     }
     if (handler) {
         if (const std::optional<LRESULT> result = handler(message, wParam, lParam)) {

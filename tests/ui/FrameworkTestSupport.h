@@ -28,7 +28,12 @@ struct Seen {
     BrimbleUI::WPARAM wParam;
     BrimbleUI::LPARAM lParam;
     std::thread::id thread;
+    // Order of arrival across all recording windows of the process.
+    std::uint64_t sequence;
 };
+
+// The next number of the process-wide arrival order.
+std::uint64_t NextSequence();
 
 // A window handle (the owner filter of its node) that records every message and lets a test
 // handle some of them.

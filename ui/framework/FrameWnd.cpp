@@ -345,9 +345,14 @@ bool CFrameWnd::Dispatch(std::uint32_t message, WPARAM wParam, LPARAM lParam, LR
     if (libraryMessage == UIM_DISPATCH) {
         auto* record = reinterpret_cast<MessageRecord*>(w);
         CWndKernel* node = record->node;
-        result = node->Host() != nullptr
-                     ? node->Deliver(record->message, record->wParam, record->lParam)
-                     : 0;
+        if (record->message == kDestroyNodeRequest) {
+            node->Destroy();
+            result = 0;
+        } else {
+            result = node->Host() != nullptr
+                         ? node->Deliver(record->message, record->wParam, record->lParam)
+                         : 0;
+        }
         if (l == 1) {
             delete record;
         }

@@ -12,7 +12,11 @@
 #include "ui/framework/SystemKernel.h"
 #include "ui/resources/Image.h"
 
+#include "ui/platform/Utf16.h"
+#include "ui/resources/UiLog.h"
+
 #include <algorithm>
+#include <cassert>
 
 namespace BrimbleUI {
 
@@ -171,7 +175,20 @@ LRESULT CWndKernel::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
     return 0;
 }
 
+bool CWndKernel::RequireUiThread(const char* operation) const {
+    if (IsUiThread()) {
+        return true;
+    }
+    UiLog("%s of window \"%s\" called off its UI thread: ignored", operation,
+          Utf16ToUtf8(m_name).c_str());
+    assert(!"a UI-thread-only operation was called from another thread");
+    return false;
+}
+
 LRESULT CWndKernel::DefaultProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (!RequireUiThread("DefaultProcessMessage")) {
+        return 0;
+    }
     int handled = 0;
     return ProcessMessage(message, wParam, lParam, handled);
 }
@@ -211,6 +228,10 @@ LRESULT CWndKernel::PostMessageW(std::uint32_t message, WPARAM wParam, LPARAM lP
 }
 
 // ---- tree ---------------------------------------------------------------------------------------
+
+IWindow* CWndKernel::GetParent() {
+    return RunOnUi([this]() -> IWindow* { return m_parent; });
+}
 
 IWindow* CWndKernel::GetRootWnd() {
     return RunOnUi([this]() -> IWindow* { return m_host != nullptr ? m_host->Root() : nullptr; });
@@ -334,11 +355,11 @@ int CWndKernel::KillTimer(unsigned id) {
 }
 
 int CWndKernel::RegisterMouseAction() {
-    return Kernel()->RegisterMouseAction(this);
+    return RunOnUi([this] { return Kernel()->RegisterMouseAction(this); });
 }
 
 int CWndKernel::UnregisterMouseAction() {
-    return Kernel()->UnregisterMouseAction(this);
+    return RunOnUi([this] { return Kernel()->UnregisterMouseAction(this); });
 }
 
 void CWndKernel::SetCursor(ws::Cursor cursor) {

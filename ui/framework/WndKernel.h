@@ -38,7 +38,7 @@ public:
     int ReleaseDC(HDC dc) override;
     std::uint32_t GetStyle() override;
     std::uint32_t SetStyle(std::uint32_t style) override;
-    IWindow* GetParent() override { return m_parent; }
+    IWindow* GetParent() override;
     IWindow* GetRootWnd() override;
     IWindow* GetChild(const char16_t* name) override;
     int SetWindowPos(IWindow* insertAfter, int x, int y, int cx, int cy,
@@ -125,6 +125,9 @@ protected:
     // Runs `call` on the node's UI thread and returns its result: at once on that thread, else
     // through the host window while the caller waits (the default value when the host is gone).
     template <typename Call> auto RunOnUi(Call&& call) -> decltype(call());
+    // True on the node's UI thread. Elsewhere the call of `operation` is the caller's mistake: it
+    // is logged, fails an assertion in debug builds, and the operation does nothing.
+    bool RequireUiThread(const char* operation) const;
 
 private:
     void LayOutChildren(WPARAM wParam, LPARAM lParam);

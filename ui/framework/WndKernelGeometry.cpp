@@ -99,19 +99,23 @@ int CWndKernel::GetWindowRect(RECT* rect) {
     if (rect == nullptr) {
         return 0;
     }
-    // The window rectangle in the node's own client coordinates, then on the screen.
-    *rect = RECT{-m_margins.left, -m_margins.top, RectWidth(m_rect) - m_margins.left,
-                 RectHeight(m_rect) - m_margins.top};
-    return ClientToScreen(rect);
+    return RunOnUi([this, rect] {
+        // The window rectangle in the node's own client coordinates, then on the screen.
+        *rect = RECT{-m_margins.left, -m_margins.top, RectWidth(m_rect) - m_margins.left,
+                     RectHeight(m_rect) - m_margins.top};
+        return ClientToScreen(rect);
+    });
 }
 
 int CWndKernel::GetClientRect(RECT* rect) {
     if (rect == nullptr) {
         return 0;
     }
-    *rect = RECT{0, 0, RectWidth(m_rect) - m_margins.left - m_margins.right,
-                 RectHeight(m_rect) - m_margins.top - m_margins.bottom};
-    return 1;
+    return RunOnUi([this, rect] {
+        *rect = RECT{0, 0, RectWidth(m_rect) - m_margins.left - m_margins.right,
+                     RectHeight(m_rect) - m_margins.top - m_margins.bottom};
+        return 1;
+    });
 }
 
 int CWndKernel::InChildWnd(POINT point) {
@@ -129,7 +133,7 @@ int CWndKernel::InChildWnd(POINT point) {
 
 int CWndKernel::SetWindowPos(IWindow* insertAfter, int x, int y, int cx, int cy,
                              std::uint32_t flags) {
-    if (!IsUiThread() || m_host == nullptr) {
+    if (!RequireUiThread("SetWindowPos") || m_host == nullptr) {
         return 0;
     }
     const bool isRoot = m_host->Root() == this;
@@ -260,7 +264,7 @@ int CWndKernel::UpdateWindow(unsigned char alpha) {
 }
 
 HDC CWndKernel::GetDC() {
-    return m_host != nullptr && IsUiThread() ? m_host->CreateDC() : nullptr;
+    return RequireUiThread("GetDC") && m_host != nullptr ? m_host->CreateDC() : nullptr;
 }
 
 int CWndKernel::ReleaseDC(HDC dc) {

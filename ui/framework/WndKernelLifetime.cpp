@@ -14,7 +14,7 @@
 namespace BrimbleUI {
 
 std::uint32_t CWndKernel::DoModal(IWindow* owner) {
-    if ((m_parent != nullptr && !m_modal) || m_host == nullptr || !IsUiThread()) {
+    if (!RequireUiThread("DoModal") || (m_parent != nullptr && !m_modal) || m_host == nullptr) {
         return 0;
     }
     // Kept alive until the loop is over, whatever destroys the node meanwhile.
@@ -59,22 +59,26 @@ std::uint32_t CWndKernel::DoModal(IWindow* owner) {
 }
 
 int CWndKernel::EndWnd(std::uint32_t result) {
-    m_endModal = true;
-    m_modalResult = result;
-    // Wakes the loop when it waits for messages.
-    SendMessageW(0, 0, 0);
-    Destroy();
-    return 1;
+    return RunOnUi([this, result] {
+        m_endModal = true;
+        m_modalResult = result;
+        Destroy();
+        return 1;
+    });
 }
 
 void CWndKernel::Destroy() {
+    if (!IsUiThread()) {
+        // The posted request holds a reference, so the node waits for the UI thread.
+        PostMessageW(kDestroyNodeRequest, 0, 0);
+        return;
+    }
     if (m_modal && !m_endModal) {
         m_parent = nullptr;
         m_endModal = true;
         m_modalResult = 0;
-        SendMessageW(0, 0, 0);
     }
-    if (m_host == nullptr || !IsUiThread()) {
+    if (m_host == nullptr) {
         return;
     }
     AddRef();
