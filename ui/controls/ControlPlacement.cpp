@@ -5,6 +5,7 @@
 
 #include "ui/framework/WndKernel.h"
 #include "ui/resources/ResMgr.h"
+#include "ui/resources/SkinRef.h"
 
 #include <algorithm>
 
@@ -43,11 +44,14 @@ CWndKernel* PlaceControl(IWindow* parent, WndClass cls, std::uint32_t style, con
                                                                       name, &rect, nullptr));
 }
 
-void HandOverRange(IWindow* control, IRange* range) {
-    control->SendMessageW(UIM_SETRANGE, 0, reinterpret_cast<LPARAM>(range));
-    if (range != nullptr) {
-        range->Destroy();
+CWndKernel* PlaceControl(IWindow* parent, const ControlXml& xml, WndClass cls, std::uint32_t style,
+                         Reuse reuse) {
+    const SkinRef<IRange> range = SkinRef<IRange>::Adopt(xml.LoadFirstRange());
+    CWndKernel* control = PlaceControl(parent, cls, style, xml.Name(), range.Get(), reuse);
+    if (control != nullptr) {
+        control->SendMessageW(UIM_SETRANGE, 0, reinterpret_cast<LPARAM>(range.Get()));
     }
+    return control;
 }
 
 void FitControlSize(CWndKernel& control, IRange* range, long long width, long long height) {

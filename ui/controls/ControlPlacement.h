@@ -3,6 +3,8 @@
 #include "BrimbleUI/BrimbleLayout.h"
 #include "BrimbleUI/BrimbleWindow.h"
 
+#include "ui/controls/ControlXml.h"
+
 #include <cstdint>
 
 namespace BrimbleUI {
@@ -24,8 +26,11 @@ enum class Reuse {
 CWndKernel* PlaceControl(IWindow* parent, WndClass cls, std::uint32_t style, const char16_t* name,
                          IRange* range, Reuse reuse);
 
-// Hands the range to the control (UIM_SETRANGE) and drops the caller's reference.
-void HandOverRange(IWindow* control, IRange* range);
+// The start every control factory shares: the control's window placed by PlaceControl from the
+// first "Range" along the XML's template chain, which is then handed to it (UIM_SETRANGE). Null
+// when there is no window.
+CWndKernel* PlaceControl(IWindow* parent, const ControlXml& xml, WndClass cls, std::uint32_t style,
+                         Reuse reuse);
 
 // Resizes a control that fits its content, keeping its place; when it has a range and a parent,
 // the range takes the new size and the parent lays out its children again, so that controls

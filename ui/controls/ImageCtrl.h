@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -17,7 +18,7 @@ public:
                            int& handled) override;
 
 private:
-    ~CImageCtrl() override;
+    ~CImageCtrl() override = default;
     LRESULT SetImage(IImage* image);
     LRESULT Animate(bool start);
     void StopAnimation();
@@ -25,7 +26,7 @@ private:
     void NextFrame();
     void Paint(HDC dc);
 
-    IImage* m_image = nullptr;
+    SkinRef<IImage> m_image;
     unsigned m_timer = 0;
     unsigned m_frame = 0;
 };

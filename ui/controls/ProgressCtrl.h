@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -16,11 +17,11 @@ public:
                            int& handled) override;
 
 private:
-    ~CProgressCtrl() override;
+    ~CProgressCtrl() override = default;
     void SetBar(IBackground* bar);
     void Paint(HDC dc);
 
-    IBackground* m_bar = nullptr;
+    SkinRef<IBackground> m_bar;
     int m_max = 100;
     int m_pos = 0;
 };

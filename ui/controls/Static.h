@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -17,13 +18,13 @@ public:
                            int& handled) override;
 
 private:
-    ~CStatic() override;
+    ~CStatic() override = default;
     void SetFont(IFont* font);
     void SetText(const char16_t* text);
     unsigned TextFormat() const;
     void Paint(HDC dc);
 
-    IFont* m_font = nullptr;
+    SkinRef<IFont> m_font;
     Color m_color{0, 0, 0, 0};
     bool m_hasColor = false;
     int m_maxWidth = 0;

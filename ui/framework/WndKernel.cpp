@@ -9,6 +9,7 @@
 #include "ui/framework/ClipboardBitmap.h"
 #include "ui/framework/FrameWnd.h"
 #include "ui/framework/NodePainter.h"
+#include "ui/framework/NodeRef.h"
 #include "ui/framework/SystemKernel.h"
 #include "ui/resources/Image.h"
 
@@ -64,18 +65,12 @@ void CWndKernel::Attach(CFrameWnd* host, CWndKernel* parent, IMessageFilter* own
 }
 
 void CWndKernel::ReleaseResources() {
-    if (m_range != nullptr) {
-        m_range->Destroy();
-        m_range = nullptr;
-    }
-    if (m_background != nullptr) {
-        m_background->Destroy();
-        m_background = nullptr;
-    }
+    m_range = {};
+    m_background = {};
 }
 
 LRESULT CWndKernel::Deliver(std::uint32_t message, WPARAM wParam, LPARAM lParam, int* handled) {
-    AddRef();
+    const NodeRef keep(this);
     int done = 0;
     LRESULT result = 0;
     if (m_ownerFilter != nullptr) {
@@ -88,7 +83,6 @@ LRESULT CWndKernel::Deliver(std::uint32_t message, WPARAM wParam, LPARAM lParam,
     if (handled != nullptr) {
         *handled = done;
     }
-    Release();
     return result;
 }
 
@@ -109,17 +103,9 @@ LRESULT CWndKernel::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
         }
         return 0;
     }
-    case UIM_SETRANGE: {
-        auto* range = reinterpret_cast<IRange*>(lParam);
-        if (range != nullptr) {
-            range->Copy();
-        }
-        if (m_range != nullptr) {
-            m_range->Destroy();
-        }
-        m_range = range;
+    case UIM_SETRANGE:
+        m_range = SkinRef<IRange>::Share(reinterpret_cast<IRange*>(lParam));
         return 1;
-    }
     case UIM_GETTEXTLENGTH:
         return static_cast<LRESULT>(m_text.size());
     case UIM_GETTEXT: {
@@ -140,10 +126,7 @@ LRESULT CWndKernel::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
     }
     case UIM_SETBACKGROUND:
         // The caller's reference becomes the node's.
-        if (m_background != nullptr) {
-            m_background->Destroy();
-        }
-        m_background = reinterpret_cast<IBackground*>(lParam);
+        m_background = SkinRef<IBackground>::Adopt(reinterpret_cast<IBackground*>(lParam));
         InvalidateRect(nullptr);
         return 1;
     case UIM_SETMARGIN:

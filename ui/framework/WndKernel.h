@@ -6,6 +6,7 @@
 
 #include "ui/framework/HostMessages.h"
 #include "ui/platform/WindowSystem.h"
+#include "ui/resources/SkinRef.h"
 
 #include <atomic>
 #include <string>
@@ -104,8 +105,8 @@ public:
     std::uint32_t Style() const { return m_style; }
     const std::u16string& Name() const { return m_name; }
     const std::u16string& Text() const { return m_text; }
-    IRange* Range() const { return m_range; }
-    IBackground* Background() const { return m_background; }
+    IRange* Range() const { return m_range.Get(); }
+    IBackground* Background() const { return m_background.Get(); }
     IWindow* CompositeOwner() const { return m_compositeOwner; }
     void SetCompositeOwner(IWindow* owner) { m_compositeOwner = owner; }
     int MinWidth() const { return m_minWidth; }
@@ -149,9 +150,9 @@ private:
     bool m_modal = false;
     int m_visible = 0;
     int m_enabled = 1;
-    IRange* m_range = nullptr;
+    SkinRef<IRange> m_range;
     std::u16string m_text;
-    IBackground* m_background = nullptr;
+    SkinRef<IBackground> m_background;
     IWindow* m_compositeOwner = nullptr;
     bool m_endModal = false;
     std::uint32_t m_modalResult = 0;

@@ -207,7 +207,7 @@ void CWndKernel::LayOutChildren(WPARAM wParam, LPARAM lParam) {
     // In list order: a child aiming at an earlier sibling sees where it went.
     const std::vector<CWndKernel*> children = m_children;
     for (CWndKernel* child : children) {
-        if (child->m_range == nullptr || child->m_parent != this) {
+        if (!child->m_range || child->m_parent != this) {
             continue;
         }
         RECT placed{};

@@ -6,6 +6,7 @@
 #include "BrimbleUI/BrimbleMessages.h"
 
 #include "ui/framework/FrameWnd.h"
+#include "ui/framework/NodeRef.h"
 #include "ui/framework/SystemKernel.h"
 #include "ui/framework/ThreadWindows.h"
 
@@ -18,15 +19,15 @@ std::uint32_t CWndKernel::DoModal(IWindow* owner) {
         return 0;
     }
     // Kept alive until the loop is over, whatever destroys the node meanwhile.
-    AddRef();
+    const NodeRef keep(this);
     CWndKernel* ownerNode = AsKernel(owner);
+    const NodeRef keepOwner(ownerNode);
     ThreadWindows& thread = m_host->Thread();
     ws::UiThread& ui = thread.Ui();
     m_modal = true;
     m_endModal = false;
     ws::WindowId ownerWindow = 0;
     if (ownerNode != nullptr) {
-        ownerNode->AddRef();
         m_parent = ownerNode;
         if (ownerNode->m_host != nullptr && ownerNode->m_host->IsAlive()) {
             ownerWindow = ownerNode->m_host->Window();
@@ -48,14 +49,9 @@ std::uint32_t CWndKernel::DoModal(IWindow* owner) {
     if (ownerWindow != 0 && ui.IsWindow(ownerWindow)) {
         ui.EnableWindow(ownerWindow, true);
     }
-    if (ownerNode != nullptr) {
-        ownerNode->Release();
-    }
     m_parent = nullptr;
     m_modal = false;
-    const std::uint32_t result = m_modalResult;
-    Release();
-    return result;
+    return m_modalResult;
 }
 
 int CWndKernel::EndWnd(std::uint32_t result) {
@@ -81,9 +77,9 @@ void CWndKernel::Destroy() {
     if (m_host == nullptr) {
         return;
     }
-    AddRef();
-    const std::vector<CWndKernel*> children = m_children;
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    const NodeRef keep(this);
+    const NodeRefs children(m_children);
+    for (auto child = children.Nodes().rbegin(); child != children.Nodes().rend(); ++child) {
         (*child)->Destroy();
     }
     if (m_parent != nullptr && !m_modal) {
@@ -105,7 +101,6 @@ void CWndKernel::Destroy() {
     m_hostWindow = 0;
     ReleaseResources();
     Release(); // the creation reference
-    Release();
 }
 
 void CWndKernel::CloseHost(CFrameWnd* host) {

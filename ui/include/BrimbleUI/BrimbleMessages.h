@@ -22,12 +22,14 @@ constexpr std::uint32_t WM_WINDOWPOSCHANGED = 0x0047;
 constexpr std::uint32_t UIM_QUERYTABSTOP = 0x0048; // nonzero: takes the focus by Tab
 
 // Key messages go to the focus node.
+constexpr std::uint32_t WM_KEYFIRST = 0x0100;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_CHAR = 0x0102;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
 constexpr std::uint32_t WM_SYSCHAR = 0x0106;
+constexpr std::uint32_t WM_KEYLAST = 0x0109;
 
 // wParam = 0, lParam = the control's name (const char16_t*).
 constexpr std::uint32_t WM_COMMAND = 0x0111;
@@ -36,6 +38,7 @@ constexpr std::uint32_t UIM_TIMER = 0x0112; // wParam = timer id
 constexpr std::uint32_t UIM_HITTEST = 0x0113;
 
 // Mouse messages carry the point in the receiving node's client coordinates.
+constexpr std::uint32_t WM_MOUSEFIRST = 0x0200;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
@@ -46,7 +49,8 @@ constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
-constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A; // the point is on the screen
+constexpr std::uint32_t WM_MOUSELAST = 0x020A;
 constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215; // lParam = the new capture node or 0
 constexpr std::uint32_t WM_DROPFILES = 0x0233;
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
