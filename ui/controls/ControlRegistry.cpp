@@ -5,6 +5,7 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/ImageCtrl.h"
 #include "ui/controls/ProgressCtrl.h"
+#include "ui/controls/Scroll.h"
 #include "ui/controls/Static.h"
 #include "ui/framework/WndClassRegistry.h"
 
@@ -24,6 +25,7 @@ const ControlClass kControls[] = {
     {u"Static", UIWC_STATIC, MakeNode<CStatic>, CreateStatic},
     {u"Button", UIWC_BUTTON, MakeNode<CButton>, CreateButton},
     {u"Progress", UIWC_PROGRESS, MakeNode<CProgressCtrl>, CreateProgress},
+    {u"Scroll", UIWC_SCROLL, MakeNode<CScroll>, CreateScroll},
 };
 
 // The window classes are known before any window can be made: the library's objects are

@@ -158,6 +158,13 @@ LRESULT CWndKernel::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
     return 0;
 }
 
+bool CWndKernel::NotifyParent(std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (m_parent != nullptr) {
+        m_parent->SendMessageW(message, wParam, lParam);
+    }
+    return m_host != nullptr;
+}
+
 bool CWndKernel::RequireUiThread(const char* operation) const {
     if (IsUiThread()) {
         return true;

@@ -111,6 +111,11 @@ public:
     void SetCompositeOwner(IWindow* owner) { m_compositeOwner = owner; }
     int MinWidth() const { return m_minWidth; }
     int MinHeight() const { return m_minHeight; }
+    // The client rectangle in the node's own coordinates (UI thread).
+    RECT ClientRect() const {
+        return RECT{0, 0, RectWidth(m_rect) - m_margins.left - m_margins.right,
+                    RectHeight(m_rect) - m_margins.top - m_margins.bottom};
+    }
     // The client rectangle's origin in the host's client coordinates.
     POINT ClientOriginInHost() const;
     // The pointer shown over the host while this node has the mouse.
@@ -122,6 +127,12 @@ protected:
 
     // Stores the text the node shows (UIM_SETTEXT of controls that do more with it).
     void SetTextValue(const char16_t* text) { m_text = text != nullptr ? text : u""; }
+    // Sends a notification to the parent (nothing without one). False when the node was
+    // destroyed meanwhile by whoever handled it: the caller then leaves its state alone. Only
+    // while the node is being delivered a message, which keeps it alive.
+    bool NotifyParent(std::uint32_t message, WPARAM wParam, LPARAM lParam);
+    // Its name as a notification's lParam.
+    LPARAM NameParam() const { return reinterpret_cast<LPARAM>(m_name.c_str()); }
 
     // Runs `call` on the node's UI thread and returns its result: at once on that thread, else
     // through the host window while the caller waits (the default value when the host is gone).

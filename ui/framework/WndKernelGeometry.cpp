@@ -112,8 +112,7 @@ int CWndKernel::GetClientRect(RECT* rect) {
         return 0;
     }
     return RunOnUi([this, rect] {
-        *rect = RECT{0, 0, RectWidth(m_rect) - m_margins.left - m_margins.right,
-                     RectHeight(m_rect) - m_margins.top - m_margins.bottom};
+        *rect = ClientRect();
         return 1;
     });
 }
