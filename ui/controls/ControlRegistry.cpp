@@ -3,8 +3,10 @@
 #include "ui/controls/ControlRegistry.h"
 
 #include "ui/controls/Button.h"
+#include "ui/controls/CheckBox.h"
 #include "ui/controls/ImageCtrl.h"
 #include "ui/controls/ProgressCtrl.h"
+#include "ui/controls/RadioButton.h"
 #include "ui/controls/Scroll.h"
 #include "ui/controls/Static.h"
 #include "ui/framework/WndClassRegistry.h"
@@ -26,6 +28,8 @@ const ControlClass kControls[] = {
     {u"Button", UIWC_BUTTON, MakeNode<CButton>, CreateButton},
     {u"Progress", UIWC_PROGRESS, MakeNode<CProgressCtrl>, CreateProgress},
     {u"Scroll", UIWC_SCROLL, MakeNode<CScroll>, CreateScroll},
+    {u"CheckBox", UIWC_CHECKBOX, MakeNode<CBrimbleCheckBox>, CreateCheckBox},
+    {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
 };
 
 // The window classes are known before any window can be made: the library's objects are

@@ -50,6 +50,7 @@ LRESULT CScroll::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
         Paint(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a quick second press on an arrow is a press too
         OnButtonDown(POINT{LParamX(lParam), LParamY(lParam)});
         return 0;
     case WM_MOUSEMOVE:
