@@ -8,6 +8,7 @@
 #include "ui/controls/ProgressCtrl.h"
 #include "ui/controls/RadioButton.h"
 #include "ui/controls/Scroll.h"
+#include "ui/controls/Slider.h"
 #include "ui/controls/Static.h"
 #include "ui/framework/WndClassRegistry.h"
 
@@ -30,6 +31,7 @@ const ControlClass kControls[] = {
     {u"Scroll", UIWC_SCROLL, MakeNode<CScroll>, CreateScroll},
     {u"CheckBox", UIWC_CHECKBOX, MakeNode<CBrimbleCheckBox>, CreateCheckBox},
     {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
+    {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
 };
 
 // The window classes are known before any window can be made: the library's objects are
