@@ -5,6 +5,7 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ImageCtrl.h"
+#include "ui/controls/ListBox.h"
 #include "ui/controls/ProgressCtrl.h"
 #include "ui/controls/RadioButton.h"
 #include "ui/controls/Scroll.h"
@@ -32,6 +33,7 @@ const ControlClass kControls[] = {
     {u"CheckBox", UIWC_CHECKBOX, MakeNode<CBrimbleCheckBox>, CreateCheckBox},
     {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
     {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
+    {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
 };
 
 // The window classes are known before any window can be made: the library's objects are
