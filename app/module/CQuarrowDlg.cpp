@@ -81,7 +81,7 @@ bool CQuarrowDlg::RunDialog() {
     if (Create(nullptr, nullptr, u"MainDialog.xml", u"Frame", u"MainDlg", nullptr) == 0) {
         return false;
     }
-    ShowWindow(1, 1);
+    ShowDialog(kShown);
     CBrimbleApp::Instance().SystemKernel()->Run();
     return true;
 }
@@ -96,6 +96,7 @@ LRESULT CQuarrowDlg::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM
     case kInboxWake:
         handled = 1;
         m_inbox.RunPending();
+        Trace();
         return 0;
     case WM_COMMAND: {
         if (wParam != 0 || lParam == 0) {
@@ -107,7 +108,7 @@ LRESULT CQuarrowDlg::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM
             OnCloseButton();
         } else if (control == u"Min") {
             NotifyTray(m_statusText);
-            OnMin();
+            ShowDialog(kMinimised);
         } else if (control == u"Begin") {
             OnBegin();
         } else if (control == u"Browse") {
@@ -120,6 +121,7 @@ LRESULT CQuarrowDlg::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM
             handled = 0;
             break;
         }
+        Trace();
         return 0;
     }
     case UIM_HITTEST:
@@ -198,6 +200,7 @@ void CQuarrowDlg::OnInitialized() {
     }
     LoadRegistry();
     InitEngine();
+    Trace();
 }
 
 void CQuarrowDlg::Centre() {
@@ -222,9 +225,7 @@ void CQuarrowDlg::InitControls() {
     SetButton(kPause, kDisable);
     SetButton(kPause, kHide);
     SetButton(kBegin, kDisable);
-    if (IWindow* browse = Control(u"Browse")) {
-        browse->EnableWindow(1);
-    }
+    EnableBrowse(true);
 }
 
 void CQuarrowDlg::LoadRegistry() {
@@ -283,9 +284,7 @@ void CQuarrowDlg::OnBegin() {
     SetButton(kInstall, kHide);
     SetButton(kPause, kEnable);
     SetButton(kPause, kShow);
-    if (IWindow* browse = Control(u"Browse")) {
-        browse->EnableWindow(0);
-    }
+    EnableBrowse(false);
     m_runState = kRunning;
     m_spaceRefused = false;
     StartWork();
@@ -341,9 +340,7 @@ void CQuarrowDlg::OnFolderChosen(const std::optional<std::string>& folder) {
 }
 
 void CQuarrowDlg::OnInstall() {
-    if (IWindow* browse = Control(u"Browse")) {
-        browse->EnableWindow(0);
-    }
+    EnableBrowse(false);
     SetButton(kInstall, kDisable);
     HideToTray();
     InstallerFile installer;
@@ -394,10 +391,10 @@ void CQuarrowDlg::OnCloseButton() {
 void CQuarrowDlg::HideToTray() {
     NotifyTray(m_statusText);
     if (m_tray.IsInstalled()) {
-        ShowWindow(0, 0);
+        ShowDialog(kHidden);
     } else {
         // With no tray to bring it back from, the window goes to the task bar instead.
-        OnMin();
+        ShowDialog(kMinimised);
     }
 }
 
@@ -405,16 +402,17 @@ void CQuarrowDlg::ShowMain() {
     if (m_closing) {
         return;
     }
-    ShowWindow(1, 1);
-    Show(kShowNormal);
+    ShowDialog(kShown);
     SetForegroundWindow();
+    Trace();
 }
 
 void CQuarrowDlg::Quit() {
     if (m_closing) {
         return;
     }
-    ShowWindow(0, 0);
+    ShowDialog(kHidden);
+    Trace();
     m_closing = true;
     // From here on the engine's callbacks drop what they get, and no engine thread waits for
     // this one: the release below cannot block on the window.
@@ -442,6 +440,9 @@ void CQuarrowDlg::SetButton(Button which, ButtonOp op) {
     if (button == nullptr) {
         return;
     }
+    m_buttonShown[which] = op == kShow ? true : op == kHide ? false : m_buttonShown[which];
+    m_buttonEnabled[which] =
+        op == kEnable ? true : op == kDisable ? false : m_buttonEnabled[which];
     switch (op) {
     case kShow:
         button->ShowWindow(1, 1);
@@ -478,6 +479,42 @@ void CQuarrowDlg::NotifyTray(const std::u16string& text) {
         m_tray.ShowBalloon(text);
         m_tray.SetTip(text);
     }
+}
+
+void CQuarrowDlg::EnableBrowse(bool enable) {
+    m_browseEnabled = enable;
+    if (IWindow* browse = Control(u"Browse")) {
+        browse->EnableWindow(enable ? 1 : 0);
+    }
+}
+
+void CQuarrowDlg::ShowDialog(int visibility) {
+    m_visibility = visibility;
+    if (visibility == kMinimised) {
+        OnMin();
+    } else if (visibility == kShown) {
+        ShowWindow(1, 1);
+        Show(kShowNormal);
+    } else {
+        ShowWindow(0, 0);
+    }
+}
+
+void CQuarrowDlg::Trace() {
+    static const char* const kButtons[] = {"Begin", "Pause", "Install"};
+    static const char* const kVisibility[] = {"hidden", "shown", "minimised"};
+    std::string line = "status=" + Narrow(m_statusText) + "|version=" + Narrow(m_versionText) +
+                       "|path=" + Narrow(m_pathText) + "|progress=" + std::to_string(m_progress) +
+                       "|button=";
+    for (int i = 0; i < 3; ++i) {
+        if (m_buttonShown[i]) {
+            line += std::string(kButtons[i]) + (m_buttonEnabled[i] ? "" : "(disabled)");
+        }
+    }
+    line += std::string("|browse=") + (m_browseEnabled ? "enabled" : "disabled");
+    line += std::string("|window=") + kVisibility[m_visibility];
+    line += std::string("|tray=") + (m_tray.IsInstalled() ? "docked" : "none");
+    m_trace.Record(line);
 }
 
 std::string CQuarrowDlg::ChosenFolder() const {

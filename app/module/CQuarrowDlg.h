@@ -12,6 +12,7 @@
 #include "app/module/EngineLink.h"
 #include "app/module/ReportSettings.h"
 #include "app/module/UiInbox.h"
+#include "app/module/UiTrace.h"
 #include "app/module/tray/CTrayBridgeWnd.h"
 
 #include "platform/UserStore.h"
@@ -92,8 +93,12 @@ private:
     void SetSpeedText(uint32_t bytesPerSecond);
     void SetSizeText(const std::string& done, const std::string& total);
     void SetProgress(int percent);
+    void EnableBrowse(bool enable);
+    void ShowDialog(int visibility);
     // The folder Path shows, or empty while it shows the prompt.
     std::string ChosenFolder() const;
+    // Records what the window shows now (UiTrace.h).
+    void Trace();
 
     AppContext m_context;
     UiInbox m_inbox{256};
@@ -119,6 +124,15 @@ private:
     bool m_ctrlDown = false;
     bool m_altDown = false;
     uint32_t m_sampleCounter = 0;
+    // What the window shows, as the trace records it.
+    UiTrace m_trace;
+    std::u16string m_versionText;
+    bool m_buttonShown[3] = {true, false, false};
+    bool m_buttonEnabled[3] = {true, true, true};
+    bool m_browseEnabled = true;
+    int m_progress = 0;
+    enum Visibility { kHidden = 0, kShown = 1, kMinimised = 2 };
+    int m_visibility = kHidden;
     int64_t m_totalBytes = 0;
 };
 

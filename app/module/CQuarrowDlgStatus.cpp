@@ -36,9 +36,7 @@ void CQuarrowDlg::OnEngineStatus(int code) {
         SetInfoText(TranslateWide(text::kPressStart));
         m_configReady = true;
         m_progressFrozen = false;
-        if (IWindow* browse = Control(u"Browse")) {
-            browse->EnableWindow(1);
-        }
+        EnableBrowse(true);
         SetButton(kPause, kHide);
         SetButton(kInstall, kHide);
         SetButton(kBegin, kEnable);
@@ -69,9 +67,7 @@ void CQuarrowDlg::OnEngineStatus(int code) {
         m_progressFrozen = true;
         SetProgress(100);
         m_uiState = kFinished;
-        if (IWindow* browse = Control(u"Browse")) {
-            browse->EnableWindow(0);
-        }
+        EnableBrowse(false);
         SetInfoText(TranslateWide(text::kDownloadFinish));
         NotifyTray(m_statusText);
         SetButton(kPause, kHide);
@@ -88,9 +84,7 @@ void CQuarrowDlg::OnEngineStatus(int code) {
     case CORVANE_STATUS_DISK_FULL:
         m_progressFrozen = true;
         SetInfoText(TranslateWide(text::kNoEnoughSpace));
-        if (IWindow* browse = Control(u"Browse")) {
-            browse->EnableWindow(1);
-        }
+        EnableBrowse(true);
         SetButton(kPause, kHide);
         SetButton(kInstall, kHide);
         SetButton(kBegin, kDisable);
@@ -131,6 +125,7 @@ void CQuarrowDlg::OnVersionKnown() {
             m_registry.Write("IsFinish", "no");
         }
     }
+    m_versionText = current;
     SetControlText(u"Version", current);
 }
 
@@ -212,6 +207,7 @@ void CQuarrowDlg::SetSizeText(const std::string& done, const std::string& total)
 }
 
 void CQuarrowDlg::SetProgress(int percent) {
+    m_progress = percent;
     if (IWindow* progress = Control(u"Progress")) {
         progress->SendMessageW(UIM_PROGRESS_SETPOS, 0, percent);
         progress->InvalidateRect(nullptr);
