@@ -305,7 +305,7 @@ private:
         const long info[2] = {0, kXembedMapped};
         XChangeProperty(m_display, m_window, m_xembedInfo, m_xembedInfo, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(info), 2);
-        XStoreName(m_display, m_window, m_title.c_str());
+        XStoreName(m_display, m_window, "QuarrowEx tray icon");
     }
 
     VisualID TrayVisual() {
