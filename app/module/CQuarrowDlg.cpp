@@ -246,6 +246,7 @@ void CQuarrowDlg::InitEngine() {
     EngineLink::Instance().Attach(&m_inbox, this);
     EngineLink::Instance().Register();
     m_downloadFolder = ChosenFolder();
+    m_engineHasFolder = !m_downloadFolder.empty();
     SetInfoText(TranslateWide(text::kLoadInitInfo));
     InitDownEng(m_context.clientConfig.c_str(), m_downloadFolder.c_str(),
                 Narrow(m_registryVersion).c_str());
@@ -279,6 +280,7 @@ void CQuarrowDlg::OnBegin() {
         }
         m_registry.Write("PATH", m_downloadFolder);
         m_folderAccepted = true;
+        m_engineHasFolder = true;
     }
     SetButton(kBegin, kHide);
     SetButton(kInstall, kHide);

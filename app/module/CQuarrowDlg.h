@@ -116,6 +116,8 @@ private:
     int m_runState = kNotRunning;
     bool m_configReady = false;
     bool m_folderAccepted = false;
+    // Whether the engine was given a download folder (at start or by Begin).
+    bool m_engineHasFolder = false;
     bool m_spaceRefused = false;
     bool m_progressFrozen = false;
     bool m_closing = false;

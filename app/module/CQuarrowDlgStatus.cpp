@@ -31,6 +31,13 @@ void CQuarrowDlg::OnEngineStatus(int code) {
     if (m_closing || m_uiState == kFinished) {
         return;
     }
+    // Files cannot be downloaded or checked in a folder the engine was never given: an empty
+    // package file counts as complete anywhere, so the engine may say so before the player chose
+    // where the package goes.
+    if ((code == CORVANE_STATUS_CHECKING || code == CORVANE_STATUS_COMPLETE) &&
+        !m_engineHasFolder) {
+        return;
+    }
     switch (code) {
     case CORVANE_STATUS_READY:
         SetInfoText(TranslateWide(text::kPressStart));

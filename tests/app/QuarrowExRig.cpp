@@ -177,6 +177,9 @@ PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit) {
     fs::create_directories(m_sample);
     testsupport::WriteFile(m_sample / "data.pak", testsupport::RandomBytes(dataBytes, 7));
     testsupport::WriteFile(m_sample / "data1_Ashmoor_Setup_D.exe", kSetupProgram);
+    // An empty file is complete wherever the engine looks: it must not finish the download
+    // before the player chose a folder.
+    testsupport::WriteFile(m_sample / "installed.flag", "");
     testsupport::NginxServer::Options options;
     options.root = m_dir / "site";
     if (!rateLimit.empty()) {
