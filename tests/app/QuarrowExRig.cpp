@@ -4,6 +4,7 @@
 
 #include "Screenshot.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -101,7 +102,16 @@ std::unique_ptr<testsupport::ChildProcess> QuarrowExRig::Start(
                         "DBUS_SESSION_BUS_ADDRESS=",
                         "SETUP_RECORD=" + (m_dir / "setup-record.txt").string(),
                         "LSAN_OPTIONS=suppressions=" + (m_dir / "leaks.supp").string()};
-    options.extraEnv.insert(options.extraEnv.end(), env.begin(), env.end());
+    // The test's own entries replace the rig's of the same name.
+    for (const std::string& entry : env) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        options.extraEnv.erase(std::remove_if(options.extraEnv.begin(), options.extraEnv.end(),
+                                              [&](const std::string& rigEntry) {
+                                                  return rigEntry.rfind(name, 0) == 0;
+                                              }),
+                               options.extraEnv.end());
+        options.extraEnv.push_back(entry);
+    }
     options.stderrPath = stderrPath().string();
     options.stdoutPath = (m_dir / "stdout.txt").string();
     return std::make_unique<testsupport::ChildProcess>(argv, options);
