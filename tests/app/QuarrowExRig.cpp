@@ -23,8 +23,8 @@ constexpr int kWindowHeight = 284;
 
 // Centres of the controls in the window, as MainDialog.xml places them.
 const std::map<std::string, std::pair<int, int>> kControls = {
-    {"Browse", {445, 173}}, {"Begin", {252, 252}}, {"Pause", {252, 252}},
-    {"Install", {252, 252}}, {"Close", {470, 85}}, {"Min", {446, 84}},
+    {"Browse", {445, 174}}, {"Begin", {247, 252}}, {"Pause", {247, 252}},
+    {"Install", {247, 252}}, {"Close", {470, 85}}, {"Min", {440, 83}},
 };
 
 TraceLine ParseTrace(const std::string& text) {
