@@ -7,6 +7,7 @@
 #include "core/TzkTipsHandler.h"
 #include "net/peers/GP2PClientPeerMng.h"
 #include "config/TzkLoadConfig.h"
+#include "torrent/TzkTorrent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,6 +230,31 @@ int GetClientPeerID(char* buffer, int bufferSize) {
             buffer[count] = '\0';
         }
         return 1;
+    });
+}
+
+int GetPackageFileInfo(const char* fileName, char* md5Buffer, int md5BufferSize,
+                       int64_t* fileSize) {
+    return Guarded(0, [&] {
+        TzkSession* pSession = Session();
+        if (fileName == nullptr || fileSize == nullptr || pSession == nullptr ||
+            pSession->GetTorrentManager() == nullptr) {
+            return 0;
+        }
+        for (const auto& pTorrent : pSession->GetTorrentManager()->GetTorrents()) {
+            const std::string& strDir = pTorrent->GetRelativeDir();
+            const std::string strPath =
+                strDir.empty() ? pTorrent->GetFileName() : strDir + "/" + pTorrent->GetFileName();
+            if (strPath != fileName) {
+                continue;
+            }
+            if (!CopyWholeText(pTorrent->GetFileId(), md5Buffer, md5BufferSize)) {
+                return 0;
+            }
+            *fileSize = pTorrent->GetFileDescription().m_nFileSize;
+            return 1;
+        }
+        return 0;
     });
 }
 
