@@ -261,8 +261,12 @@ LRESULT CFrameWnd::HandleMessage(std::uint32_t message, WPARAM wParam, LPARAM lP
         }
         return 0;
     case ws::WM_WINDOWPOSCHANGED: {
+        // Moves and visibility changes of the host reach the tree, so that what is kept over a
+        // node (a page window) follows.
         const auto* position = reinterpret_cast<const ws::WindowPos*>(lParam);
-        if (m_root != nullptr && position != nullptr && (position->flags & ws::SWP_NOMOVE) == 0) {
+        constexpr std::uint32_t kShownOrHidden = ws::SWP_SHOWWINDOW | ws::SWP_HIDEWINDOW;
+        if (m_root != nullptr && position != nullptr &&
+            ((position->flags & ws::SWP_NOMOVE) == 0 || (position->flags & kShownOrHidden) != 0)) {
             m_root->SendMessageW(WM_WINDOWPOSCHANGED, 0, 0);
         }
         break;

@@ -100,12 +100,50 @@ void UiThread::Impl::NotifyGeometry(WindowId id, const RECT& old, bool forceSize
     }
 }
 
+void UiThread::Impl::NotifyShown(WindowId id) {
+    X11Window* window = Find(id);
+    if (!window) {
+        return;
+    }
+    const bool shown = window->visible && !window->iconic;
+    if (shown == window->shownNotified) {
+        return;
+    }
+    window->shownNotified = shown;
+    WindowPos pos{id,
+                  window->rect.left,
+                  window->rect.top,
+                  RectWidth(window->rect),
+                  RectHeight(window->rect),
+                  SWP_NOMOVE | SWP_NOSIZE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW)};
+    CallProc(id, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+void UiThread::Impl::RaiseOwned(const X11Window& owner) {
+    if (WindowManagerPresent()) {
+        return; // it keeps transient windows above their owner itself
+    }
+    std::vector<const X11Window*> raised{&owner};
+    // Owned windows of owned windows follow too; an owner always comes before what it owns.
+    for (size_t i = 0; i < raised.size(); ++i) {
+        for (const auto& entry : windows) {
+            const X11Window& candidate = *entry.second;
+            if (candidate.OwnerXid() == raised[i]->Xid() && candidate.visible &&
+                !candidate.iconic) {
+                XRaiseWindow(dpy, candidate.Xid());
+                raised.push_back(&candidate);
+            }
+        }
+    }
+}
+
 void UiThread::Impl::Activate(X11Window& window) {
     if (window.iconic) {
         return;
     }
     X11ErrorTrap trap(dpy); // the window may not be viewable yet
     XRaiseWindow(dpy, window.Xid());
+    RaiseOwned(window);
     if (window.Managed() && WindowManagerPresent()) {
         // EWMH: ask the window manager, which sets the focus once the window is mapped.
         XEvent event{};
@@ -131,9 +169,11 @@ void UiThread::Impl::Minimize(X11Window& window) {
         return;
     }
     window.iconic = true;
+    const WindowId id = window.id;
     window.Iconify(WindowManagerPresent());
-    CallProc(window.id, WM_SIZE, SIZE_MINIMIZED,
+    CallProc(id, WM_SIZE, SIZE_MINIMIZED,
              MakeLParam(RectWidth(window.rect), RectHeight(window.rect)));
+    NotifyShown(id);
 }
 
 MinMaxInfo UiThread::Impl::QueryMinMax(WindowId id) {
@@ -169,6 +209,7 @@ void UiThread::Impl::Maximize(X11Window& window) {
                   RECT{info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.x,
                        info.maxPosition.y + info.maxSize.y},
                   true);
+    NotifyShown(id);
 }
 
 void UiThread::Impl::Restore(X11Window& window) {
@@ -179,6 +220,7 @@ void UiThread::Impl::Restore(X11Window& window) {
         window.Map(true);
         CallProc(id, WM_SIZE, SizeKind(window),
                  MakeLParam(RectWidth(window.rect), RectHeight(window.rect)));
+        NotifyShown(id);
         return;
     }
     if (window.zoomed) {
@@ -274,6 +316,10 @@ bool UiThread::DestroyWindow(WindowId id) {
     WindowRegistry::Remove(id);
     m_impl->timers.KillAll(id);
     m_impl->hotKeys.UnregisterAll(id);
+    auto& watches = m_impl->fdWatches;
+    watches.erase(std::remove_if(watches.begin(), watches.end(),
+                                 [id](const Impl::FdWatch& w) { return w.window == id; }),
+                  watches.end());
     m_impl->queue->TakePosts(m_impl->messages);
     m_impl->DropQueued([id](const Message& m) { return m.window == id; });
     if (m_impl->active == id) {
@@ -299,6 +345,16 @@ bool UiThread::DestroyWindow(WindowId id) {
         proc->WindowProc(id, WM_NCDESTROY, 0, 0);
     }
     return true;
+}
+
+uint64_t UiThread::NativeWindow(WindowId id) const {
+    const X11Window* window = m_impl->Find(id);
+    return window ? window->Xid() : 0;
+}
+
+std::string UiThread::DisplayName() const {
+    const char* name = DisplayString(m_impl->dpy);
+    return name ? name : "";
 }
 
 bool UiThread::IsWindow(WindowId window) const {
@@ -359,6 +415,7 @@ bool UiThread::ShowWindow(WindowId id, int command) {
         break;
     }
     }
+    m_impl->NotifyShown(id);
     XFlush(m_impl->dpy);
     return wasVisible;
 }

@@ -372,6 +372,7 @@ void UiThread::Impl::HandleStructure(X11Window& window, const XEvent& event) {
             window.iconic = false;
             CallProc(id, WM_SIZE, window.zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MakeLParam(RectWidth(window.rect), RectHeight(window.rect)));
+            NotifyShown(id);
         } else if (window.focusOnMap) {
             Activate(window);
         }
@@ -385,6 +386,7 @@ void UiThread::Impl::HandleStructure(X11Window& window, const XEvent& event) {
             w->iconic = true; // iconified by the window manager
             CallProc(id, WM_SIZE, SIZE_MINIMIZED,
                      MakeLParam(RectWidth(w->rect), RectHeight(w->rect)));
+            NotifyShown(id);
         }
         return;
     case ClientMessage: {

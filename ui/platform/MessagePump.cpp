@@ -71,6 +71,7 @@ LRESULT UiThread::Impl::CallProc(WindowId window, uint32_t message, WPARAM wPara
 bool UiThread::Impl::Fill() {
     bool served = ServeSends();
     queue->TakePosts(messages);
+    QueueReadyFds();
     while (XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
@@ -132,8 +133,11 @@ bool UiThread::Impl::WaitForWork(int timeoutMs) {
     if (XEventsQueued(dpy, QueuedAlready) > 0) {
         return true;
     }
-    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {queue->WakeFd(), POLLIN, 0}};
-    return poll(fds, 2, timeoutMs) > 0;
+    std::vector<pollfd> fds = {{ConnectionNumber(dpy), POLLIN, 0}, {queue->WakeFd(), POLLIN, 0}};
+    for (const FdWatch& watch : fdWatches) {
+        fds.push_back(pollfd{watch.fd, watch.events, 0});
+    }
+    return poll(fds.data(), fds.size(), timeoutMs) > 0;
 }
 
 bool UiThread::Impl::AwaitReply(CrossThreadQueue& target, SendRecord& record, int timeoutMs) {
@@ -171,6 +175,39 @@ bool UiThread::Impl::AwaitReply(CrossThreadQueue& target, SendRecord& record, in
 
 void UiThread::Impl::Queue(const Message& message) {
     messages.push_back(message);
+}
+
+void UiThread::Impl::QueueReadyFds() {
+    if (fdWatches.empty()) {
+        return;
+    }
+    std::vector<pollfd> fds;
+    fds.reserve(fdWatches.size());
+    for (const FdWatch& watch : fdWatches) {
+        fds.push_back(pollfd{watch.fd, watch.events, 0});
+    }
+    if (poll(fds.data(), fds.size(), 0) <= 0) {
+        return;
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) {
+            continue;
+        }
+        const FdWatch& watch = fdWatches[i];
+        const bool queued = std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
+            return m.window == watch.window && m.message == watch.message &&
+                   m.wParam == watch.wParam;
+        });
+        if (!queued) {
+            Message ready;
+            ready.window = watch.window;
+            ready.message = watch.message;
+            ready.wParam = watch.wParam;
+            ready.lParam = fds[i].revents;
+            ready.time = NowMs();
+            messages.push_back(ready);
+        }
+    }
 }
 
 void UiThread::Impl::DropQueued(const std::function<bool(const Message&)>& select) {
@@ -262,6 +299,32 @@ void UiThread::SetDiscardHandler(std::function<void(const Message&)> handler) {
 
 void UiThread::CancelPendingSends() {
     m_impl->queue->CancelSends();
+}
+
+// ---- file descriptors ---------------------------------------------------------------------------
+
+bool UiThread::WatchFd(int fd, short events, WindowId window, uint32_t message, WPARAM wParam) {
+    if (fd < 0 || !m_impl->Find(window)) {
+        return false;
+    }
+    UnwatchFd(fd);
+    m_impl->fdWatches.push_back(Impl::FdWatch{fd, events, window, message, wParam});
+    return true;
+}
+
+void UiThread::UnwatchFd(int fd) {
+    auto& watches = m_impl->fdWatches;
+    const auto watch = std::find_if(watches.begin(), watches.end(),
+                                    [fd](const Impl::FdWatch& w) { return w.fd == fd; });
+    if (watch == watches.end()) {
+        return;
+    }
+    const Impl::FdWatch ended = *watch;
+    watches.erase(watch);
+    m_impl->DropQueued([&](const Message& m) {
+        return !m.posted && m.window == ended.window && m.message == ended.message &&
+               m.wParam == ended.wParam;
+    });
 }
 
 // ---- timers -------------------------------------------------------------------------------------

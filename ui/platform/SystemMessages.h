@@ -108,6 +108,10 @@ constexpr uint32_t SWP_NOSIZE = 0x0001;
 constexpr uint32_t SWP_NOMOVE = 0x0002;
 constexpr uint32_t SWP_NOZORDER = 0x0004;
 constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+// In WM_WINDOWPOSCHANGED only: the window was shown (mapped, or brought back from an icon) or
+// hidden (unmapped, or iconified).
+constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
 
 // Virtual-key codes delivered in key messages (and accepted by IsKeyDown and RegisterHotKey).
 // Letters are 'A'..'Z' (upper case whatever Shift says), digits '0'..'9'.

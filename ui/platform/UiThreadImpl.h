@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace BrimbleUI::ws {
 
@@ -48,6 +49,8 @@ public:
     // Waits for a send this thread made to another one, serving sends made to this thread.
     bool AwaitReply(CrossThreadQueue& target, SendRecord& record, int timeoutMs);
     void Queue(const Message& message);
+    // Queues the message of every watched descriptor that is ready and has none queued yet.
+    void QueueReadyFds();
     // Removes the queued messages the predicate selects; posted ones go to the discard handler.
     void DropQueued(const std::function<bool(const Message&)>& select);
 
@@ -57,6 +60,11 @@ public:
     // Stores and applies a new rectangle, then tells the window (WM_WINDOWPOSCHANGED, WM_SIZE).
     void ApplyGeometry(WindowId window, const RECT& rect, bool forceSizeMessage);
     void NotifyGeometry(WindowId window, const RECT& old, bool forceSizeMessage);
+    // Tells the window when it was shown or hidden since it was last told (WM_WINDOWPOSCHANGED).
+    void NotifyShown(WindowId window);
+    // Without a window manager nobody keeps owned windows above their owner: after the owner was
+    // raised, its visible owned windows are raised too.
+    void RaiseOwned(const X11Window& owner);
     void Activate(X11Window& window);
     void Minimize(X11Window& window);
     void Maximize(X11Window& window);
@@ -90,6 +98,14 @@ public:
     bool quitPending = false;
     int quitCode = 0;
     std::function<void(const Message&)> discard;
+    struct FdWatch {
+        int fd;
+        short events;
+        WindowId window;
+        uint32_t message;
+        WPARAM wParam;
+    };
+    std::vector<FdWatch> fdWatches;
 
     WindowId capture = 0;
     WindowId active = 0;

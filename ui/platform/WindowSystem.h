@@ -60,7 +60,8 @@ struct WindowOptions {
 };
 
 // lParam of WM_WINDOWPOSCHANGED, valid during the call. flags holds SWP_NOMOVE when the position
-// did not change and SWP_NOSIZE when the size did not.
+// did not change and SWP_NOSIZE when the size did not, and SWP_SHOWWINDOW or SWP_HIDEWINDOW when
+// the window was shown or hidden (minimising hides, restoring from an icon shows).
 struct WindowPos {
     WindowId window = 0;
     int32_t x = 0;
@@ -194,6 +195,10 @@ public:
     // A cursor made from a premultiplied ARGB32 image with its hot spot; false if the display
     // cannot do colour cursors.
     bool SetWindowCursorImage(WindowId window, const BitmapView& image, POINT hotSpot);
+    // The X window behind a window (0 for an unknown id), for another process that puts its own
+    // window inside it; and the display this thread is connected to (as $DISPLAY names it).
+    uint64_t NativeWindow(WindowId window) const;
+    std::string DisplayName() const;
 
     // ---- mouse and keyboard state -------------------------------------------------------------
     // All mouse messages go to the capture window, with points in its client coordinates,
@@ -225,6 +230,17 @@ public:
     bool SetTimer(WindowId window, uintptr_t id, uint32_t elapseMs);
     // Stops the timer and removes its pending WM_TIMER. False when no such timer.
     bool KillTimer(WindowId window, uintptr_t id);
+
+    // ---- file descriptors -----------------------------------------------------------------------
+    // While `fd` is ready for any of `events` (poll(2) bits; a hang-up or an error counts as
+    // ready), the message is queued to the window with lParam = the ready bits, at most one at a
+    // time: its handler reads or writes what is ready, and the next pump queues it again if the
+    // descriptor is still ready. Watching a descriptor again replaces its watch. False for an
+    // unknown window or a negative descriptor.
+    bool WatchFd(int fd, short events, WindowId window, uint32_t message, WPARAM wParam);
+    // Ends the watch and removes its queued message; the descriptor stays open. Watches of a
+    // window end when it is destroyed.
+    void UnwatchFd(int fd);
 
     // ---- clipboard ----------------------------------------------------------------------------
     // Takes the clipboard with this text (served to other programs as UTF-8 and Latin-1 text

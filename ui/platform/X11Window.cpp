@@ -53,7 +53,8 @@ bool HostIsLittleEndian() {
 
 X11Window::X11Window(X11Display& display, const WindowOptions& options, ::Window owner)
     : rect(options.rect), restoreRect(options.rect), startIconic(options.minimized),
-      m_display(display), m_dpy(display.Dpy()), m_kind(options.kind), m_topMost(options.topMost) {
+      m_display(display), m_dpy(display.Dpy()), m_owner(owner), m_kind(options.kind),
+      m_topMost(options.topMost) {
     XSetWindowAttributes attrs{};
     attrs.colormap = display.ArgbColormap();
     attrs.border_pixel = 0;

@@ -24,6 +24,8 @@ public:
     X11Window& operator=(const X11Window&) = delete;
 
     ::Window Xid() const { return m_window; }
+    // The window this one is kept above (0 for none).
+    ::Window OwnerXid() const { return m_owner; }
     bool Managed() const { return m_kind != WindowKind::Popup; }
 
     void Map(bool raise);
@@ -55,6 +57,7 @@ public:
     bool trackLeave = false;
     bool startIconic = false;
     bool focusOnMap = false;
+    bool shownNotified = false; // visible and not iconic, as last told to the window
     XIC inputContext = nullptr;
 
 private:
@@ -64,6 +67,7 @@ private:
     X11Display& m_display;
     ::Display* m_dpy;
     ::Window m_window = 0;
+    ::Window m_owner;
     WindowKind m_kind;
     bool m_topMost;
     int32_t m_minWidth = 0;
