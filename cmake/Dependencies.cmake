@@ -15,6 +15,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xi xtst xrender)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+# The browser node's page helper only; the UI library itself links no toolkit.
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 add_library(stb INTERFACE)

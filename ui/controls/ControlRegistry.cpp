@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlRegistry.h"
 
+#include "ui/browser/Browser.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ImageCtrl.h"
@@ -34,6 +35,7 @@ const ControlClass kControls[] = {
     {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
     {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
     {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
+    {u"Browser", UIWC_BROWSER, MakeNode<CBrowser>, CreateBrowser},
 };
 
 // The window classes are known before any window can be made: the library's objects are

@@ -407,7 +407,8 @@ bool UiThread::ShowWindow(WindowId id, int command) {
         const bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
         if (!window->visible) {
             window->visible = true;
-            window->Map(activate);
+            // An owned window comes back above its owner even when it takes no focus.
+            window->Map(activate || window->OwnerXid() != 0);
         }
         if (activate) {
             m_impl->Activate(*window);

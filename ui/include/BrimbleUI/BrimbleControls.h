@@ -7,6 +7,7 @@
 #include "BrimbleUI/BrimbleResources.h"
 #include "BrimbleUI/BrimbleWindow.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace BrimbleUI {
@@ -163,8 +164,80 @@ constexpr WPARAM UITG_PARENT = 3;
 constexpr WPARAM UITG_CHILD = 4;
 constexpr WPARAM UITG_SELECTED = 5; // (lParam unused)
 
+// Browser: a web page shown over the control, in a window of its own that follows it. Pages
+// of the origins the program allows get an object window.external: the fixed names
+// (IsBrimbleWebBrowser answers true, FetchServerInfo shows a page of the local folder, the
+// others exist so that a page can test for them) and the names registered with
+// UIM_BROWSER_REGISTERNAME, whose calls reach the callback set with UIM_BROWSER_SETCALLBACK.
+// Calls that reach the program return a promise to the page. Without the page helper
+// (brimble-web) or a display for it, the control shows its background.
+//
+// Commands (wParam of UIM_BROWSER_COMMAND):
+constexpr WPARAM UIBC_NAVIGATE = 0x813; // lParam = address (const char16_t*): http, https,
+                                        // about, or a file inside the local folder
+constexpr WPARAM UIBC_GOBACK = 0x814;
+constexpr WPARAM UIBC_GOFORWARD = 0x815;
+constexpr WPARAM UIBC_REFRESH = 0x816;
+constexpr WPARAM UIBC_STOP = 0x817;
+constexpr WPARAM UIBC_RUNSCRIPT = 0x818; // lParam = script run in the page (const char16_t*)
+// lParam = an origin whose pages get the external object ("https://host[:port]"), or "file://"
+// for the pages of the local folder (const char16_t*). No origin is allowed at first.
+constexpr WPARAM UIBC_ALLOWORIGIN = 0x819;
+// lParam = the local folder (const char16_t*, an existing folder): local pages are shown only
+// from inside it. At first the program's own folder.
+constexpr WPARAM UIBC_SETLOCALFOLDER = 0x81A;
+
+// Notifications: WM_COMMAND to the parent with this wParam and the control's name in lParam.
+constexpr WPARAM UIBN_READY = 0x821;            // the page view is up
+constexpr WPARAM UIBN_DOCUMENTCOMPLETE = 0x822; // a page finished loading
+constexpr WPARAM UIBN_UNAVAILABLE = 0x823;      // no page view: the background stands in
+constexpr WPARAM UIBN_REFUSED = 0x824;          // a page was not shown (an address not allowed)
+
+// A value that crosses the script bridge: its JavaScript type and its text ("true"/"false",
+// a number's decimal form, the string itself, JSON for objects and arrays; empty for undefined
+// and null).
+enum class BrowserValueType : int { Undefined, Null, Boolean, Number, String, Object };
+struct BrowserValue {
+    BrowserValueType type;
+    const char16_t* text;
+};
+
+// How a name was called (BrowserCall::flags).
+constexpr unsigned UIBF_METHOD = 1;
+
+// A call of a registered name; the texts live for the duration of the call.
+struct BrowserCall {
+    int id;
+    unsigned flags;
+    const char16_t* name;
+    const char16_t* origin;  // of the calling page: "https://host[:port]" or "file://"
+    const char16_t* address; // of the calling page
+    const BrowserValue* args;
+    std::size_t argCount;
+};
+
+// Where the program puts its answer to a call.
+class BRIMBLE_API IBrowserResult {
+public:
+    virtual void Set(BrowserValueType type, const char16_t* text) = 0;
+
+protected:
+    virtual ~IBrowserResult() = default;
+};
+
+class BRIMBLE_API IBrowserCallback {
+public:
+    // On the UI thread, for each call of a registered name. Nonzero: the page's promise
+    // resolves with what `result` was set to (undefined when it was not); zero rejects it.
+    virtual int Invoke(void* data, const BrowserCall& call, IBrowserResult& result) = 0;
+
+protected:
+    virtual ~IBrowserCallback() = default;
+};
+
 // Control factories, one per XML element ("Button", "Static", "Progress", "Picture", "Scroll",
-// "CheckBox", "RadioButton", "Edit", "PagerCtrl", "ListBox", "ComboBox", "Tree", "Slider"). Each
+// "CheckBox", "RadioButton", "Edit", "PagerCtrl", "ListBox", "ComboBox", "Tree", "Slider",
+// "Browser"). Each
 // makes its control as a child of `parent` (a top-level window without parent) from the element
 // and the definitions its "template" attribute chains to; during a skin change the child of the
 // same name is re-skinned instead. Null for an element of another kind or when no window could
@@ -182,5 +255,6 @@ BRIMBLE_API IWindow* CreateListBox(IWindow* parent, IXmlWndRes* res, IXmlNode* e
 BRIMBLE_API IWindow* CreateComboBox(IWindow* parent, IXmlWndRes* res, IXmlNode* element);
 BRIMBLE_API IWindow* CreateTree(IWindow* parent, IXmlWndRes* res, IXmlNode* element);
 BRIMBLE_API IWindow* CreateSlider(IWindow* parent, IXmlWndRes* res, IXmlNode* element);
+BRIMBLE_API IWindow* CreateBrowser(IWindow* parent, IXmlWndRes* res, IXmlNode* element);
 
 } // namespace BrimbleUI

@@ -190,6 +190,15 @@ constexpr std::uint32_t UIM_PROGRESS_SETRANGE = 0x0809;
 constexpr std::uint32_t UIM_PROGRESS_SETPOS = 0x0810;
 constexpr std::uint32_t UIM_PROGRESS_GETPOS = 0x0811;
 
+// Browser (BrimbleControls.h has its commands, notifications and call types).
+// wParam = a command (UIBC_), lParam = its argument; result 1 when the command was taken.
+constexpr std::uint32_t UIM_BROWSER_COMMAND = 0x0812;
+// A name that pages may call on the external object: wParam = its identifier, lParam = the
+// name (const char16_t*). Result 1, or 0 for a name or identifier that cannot be registered.
+constexpr std::uint32_t UIM_BROWSER_REGISTERNAME = 0x0816;
+// wParam = IBrowserCallback* (null: none), lParam = the data handed back with each call.
+constexpr std::uint32_t UIM_BROWSER_SETCALLBACK = 0x0817;
+
 // Slider. It shares the progress bar's numbers: UIM_PROGRESS_SETBAR (wParam = filled part,
 // lParam = whole bar, IBackground* each; null keeps the previous), UIM_PROGRESS_SETRANGE
 // (lParam = maximum), UIM_PROGRESS_SETPOS (lParam = position) and UIM_PROGRESS_GETPOS.
