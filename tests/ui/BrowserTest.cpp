@@ -9,13 +9,19 @@
 #include "NginxServer.h"
 #include "TempDir.h"
 
+#include "ChildProcess.h"
+
 #include "ui/framework/FrameWnd.h"
 #include "ui/framework/WndKernel.h"
 #include "ui/platform/Utf16.h"
 
+#include <stb_image.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+
+extern "C" const char* __lsan_default_suppressions();
 
 namespace uitest {
 namespace {
@@ -36,6 +42,7 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 constexpr int kEchoId = 100;
 constexpr int kReportId = 101;
+constexpr int kLateId = 102;
 // WebKit starts its own processes for the first page.
 constexpr auto kPageDeadline = std::chrono::milliseconds(30000);
 
@@ -56,6 +63,10 @@ const show = (colour, text) => {
     const echo = await x.Echo(2.5, 'three', {four: [4]}, true, null);
     show(echo === 'echo:2.5|three|{"four":[4]}|true|' ? '#00ff00' : '#0000ff', echo);
   } catch (e) { show('#ff00ff', String(e)); }
+  // A name the program registers while the page is shown reaches it too.
+  const waiting = setInterval(() => {
+    if (x.Late) { clearInterval(waiting); x.Late('late').catch(() => {}); }
+  }, 20);
 })();
 </script></body></html>)";
 
@@ -230,6 +241,17 @@ TEST_F(Browsers, LocalPageCallsTheProgramAndShowsItsAnswer) {
         EXPECT_TRUE(PageShows(NodeCentre(), kGreen));
         ExpectBridgeCalls("file://", address);
         EXPECT_GE(Notifications(dialog, UIBN_READY), 1u);
+        EXPECT_EQ(browser->SendMessageW(UIM_BROWSER_REGISTERNAME, kLateId,
+                                        reinterpret_cast<LPARAM>(u"Late")),
+                  1);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const auto calls = callback.Calls();
+                return std::any_of(calls.begin(), calls.end(), [](const RecordedCall& call) {
+                    return call.name == "Late" && call.id == kLateId;
+                });
+            },
+            kPageDeadline));
         EXPECT_TRUE(PumpUntil([&] { return Notifications(dialog, UIBN_DOCUMENTCOMPLETE) >= 1; }));
         dialog.Destroy();
     });
@@ -365,6 +387,12 @@ TEST_F(Browsers, PageWindowFollowsItsHostWindow) {
         const POINT after{before.x + 200, before.y + 150};
         EXPECT_TRUE(PageShows(after, kGreen));
         EXPECT_TRUE(PageShows(POINT{before.x - 100, before.y - 50}, kScreenBlack));
+        // A larger node gets a larger page.
+        ASSERT_EQ(browser->SetWindowPos(nullptr, 0, 0, kWidth + 60, kHeight + 40,
+                                        UISWP_NOMOVE | UISWP_NOZORDER),
+                  1);
+        EXPECT_TRUE(
+            PageShows(POINT{after.x + kWidth / 2 + 40, after.y + kHeight / 2 + 30}, kGreen));
 
         // Hidden and shown with its host window, also when the host is minimised and restored.
         dialog.ShowWindow(0, 0);
@@ -406,6 +434,42 @@ TEST_F(Browsers, SkinWorksWithoutTheHelper) {
             dialog.Destroy();
         });
     }
+}
+
+TEST_F(Browsers, WebDemoShowsItsLocalPageInsideTheSkin) {
+    testsupport::TempDir dir("brimble-web-demo-test");
+    // The demo draws text too: in the sanitizer build it needs the tests' leak suppression.
+    testsupport::WriteFile(dir / "leaks.supp", __lsan_default_suppressions());
+    testsupport::ChildProcess::Options options;
+    options.extraEnv = {"DISPLAY=" + m_xvfb.display(),
+                        "LSAN_OPTIONS=suppressions=" + (dir / "leaks.supp").string()};
+    options.stdoutPath = (dir / "stdout.txt").string();
+    options.stderrPath = (dir / "stderr.txt").string();
+    testsupport::ChildProcess demo(
+        {(BinDir() / "brimble-web-demo").string(), "--screenshot", (dir / "demo.png").string()},
+        options);
+    const std::optional<int> status = demo.wait(kPageDeadline);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_EQ(*status, 0) << testsupport::ReadFile(dir / "stderr.txt");
+    // The page called the program, which put its text under the page.
+    EXPECT_EQ(testsupport::ReadFile(dir / "stdout.txt"),
+              "status: The page called the program: Hello, page!\n");
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* picture =
+        stbi_load((dir / "demo.png").string().c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(width, 600);
+    ASSERT_EQ(height, 440);
+    const auto rgbAt = [&](int x, int y) {
+        const unsigned char* p = picture + (y * width + x) * 3;
+        return static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    // The page's own background fills the node; the skin's is around it.
+    EXPECT_EQ(rgbAt(300, 360), 0xF4F1EAu);
+    EXPECT_NE(rgbAt(10, 360), 0xF4F1EAu);
+    stbi_image_free(picture);
 }
 
 } // namespace

@@ -21,6 +21,10 @@ namespace BrimbleUI {
 
 namespace {
 
+// Posted to the node itself: places the page window once a move of the node is done (a node
+// hears of its move before the move).
+constexpr std::uint32_t kPlacePageMessage = 0x0830;
+
 // The page window is an ordinary window: whatever the skin's background leaves transparent
 // would let the page view through nowhere, so white lies under it.
 class PageBackground final : public CBackgroundBase {
@@ -133,13 +137,22 @@ LRESULT CBrowser::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lP
             OpenPage();
         }
         return 1;
-    case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
+        if (!m_placePosted && m_page != nullptr) {
+            m_placePosted = PostMessageW(kPlacePageMessage, 0, 0) != 0;
+        }
+        [[fallthrough]];
+    case WM_SIZE:
     case WM_SHOWWINDOW: {
         const LRESULT result = CWndKernel::ProcessMessage(message, wParam, lParam, handled);
         PlacePage();
         return result;
     }
+    case kPlacePageMessage:
+        handled = 1;
+        m_placePosted = false;
+        PlacePage();
+        return 0;
     case UIM_SETBACKGROUND: {
         const LRESULT result = CWndKernel::ProcessMessage(message, wParam, lParam, handled);
         SetPageBackground();

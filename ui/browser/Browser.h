@@ -51,6 +51,7 @@ private:
     // The root node of the page window (one reference held), or null.
     CWndKernel* m_page = nullptr;
     RECT m_pageRect{};
+    bool m_placePosted = false;
     bool m_initialized = false;
     IBrowserCallback* m_callback = nullptr;
     void* m_callbackData = nullptr;

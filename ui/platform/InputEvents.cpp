@@ -382,7 +382,10 @@ void UiThread::Impl::HandleStructure(X11Window& window, const XEvent& event) {
         if (capture == id) {
             LoseCapture(); // the server ended the grab
         }
-        if (X11Window* w = Find(id); w && w->visible && !w->iconic) {
+        // Without a window manager every unmap is our own, and may arrive after the window was
+        // shown again: it is no iconifying.
+        if (X11Window* w = Find(id);
+            w && w->visible && !w->iconic && w->Managed() && WindowManagerPresent()) {
             w->iconic = true; // iconified by the window manager
             CallProc(id, WM_SIZE, SIZE_MINIMIZED,
                      MakeLParam(RectWidth(w->rect), RectHeight(w->rect)));

@@ -248,7 +248,9 @@ void PageHelper::Resize(const std::string& width, const std::string& height) {
     if (m_plug == nullptr) {
         return;
     }
-    gtk_window_resize(GTK_WINDOW(m_plug), ToInt(width), ToInt(height));
+    // The plug's size is its embedder's to set; the library's window does not speak the
+    // embedding protocol, so the helper sets it on the library's behalf and GTK follows.
+    gdk_window_resize(gtk_widget_get_window(m_plug), ToInt(width), ToInt(height));
 }
 
 gboolean PageHelper::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
