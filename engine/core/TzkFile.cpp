@@ -89,6 +89,22 @@ bool TzkFileBase::NewFile(const std::string& strPath) {
     return true;
 }
 
+bool TzkFileBase::OpenDuplicate(const TzkFileBase& other) {
+    CloseHandle();
+    m_nPosition = 0;
+    if (other.m_nFd < 0) {
+        return false;
+    }
+    m_nFd = fcntl(other.m_nFd, F_DUPFD_CLOEXEC, 0);
+    if (m_nFd < 0) {
+        return false;
+    }
+    m_bWrite = other.m_bWrite;
+    m_bOverlapped = other.m_bOverlapped;
+    m_nSize = other.m_nSize;
+    return true;
+}
+
 void TzkFileBase::CloseHandle() {
     CloseDescriptor();
 }
