@@ -4,6 +4,7 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
+#include "ui/controls/Edit.h"
 #include "ui/controls/ImageCtrl.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/ProgressCtrl.h"
@@ -34,6 +35,7 @@ const ControlClass kControls[] = {
     {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
     {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
     {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
+    {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
 };
 
 // The window classes are known before any window can be made: the library's objects are

@@ -100,6 +100,18 @@ int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, un
     return textHeight;
 }
 
+void DrawTextAt(HDC dc, IFont* font, std::u16string_view text, int x, int y) {
+    if (dc == nullptr || text.empty()) {
+        return;
+    }
+    PangoLayout* layout = pango_cairo_create_layout(dc);
+    SetUp(layout, font, text);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    cairo_move_to(dc, x, y);
+    pango_cairo_show_layout(dc, layout);
+    g_object_unref(layout);
+}
+
 TextSize MeasureText(IFont* font, std::u16string_view text) {
     PangoFontMap* fontMap = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(fontMap);
