@@ -4,6 +4,7 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
 #include "ui/controls/Edit.h"
 #include "ui/controls/ImageCtrl.h"
 #include "ui/controls/ListBox.h"
@@ -36,6 +37,7 @@ const ControlClass kControls[] = {
     {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
     {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
     {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
+    {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
 };
 
 // The window classes are known before any window can be made: the library's objects are
