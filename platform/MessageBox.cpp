@@ -1,12 +1,8 @@
 #include "platform/MessageBox.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/DialogProcess.h"
 
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -46,28 +42,6 @@ std::vector<std::string> DialogArguments(const std::string& program,
     return argv;
 }
 
-// Dialog processes still open, so that CancelMessageBoxes can end them.
-struct OpenDialogs {
-    std::mutex lock;
-    std::vector<pid_t> pids;
-};
-
-OpenDialogs& Dialogs() {
-    static OpenDialogs dialogs;
-    return dialogs;
-}
-
-void Track(pid_t pid) {
-    std::lock_guard<std::mutex> guard(Dialogs().lock);
-    Dialogs().pids.push_back(pid);
-}
-
-void Untrack(pid_t pid) {
-    std::lock_guard<std::mutex> guard(Dialogs().lock);
-    auto& pids = Dialogs().pids;
-    pids.erase(std::remove(pids.begin(), pids.end(), pid), pids.end());
-}
-
 MessageBoxAnswer Unattended(const MessageBoxRequest& request) {
     std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
     return request.defaultAnswer;
@@ -76,17 +50,11 @@ MessageBoxAnswer Unattended(const MessageBoxRequest& request) {
 } // namespace
 
 MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
-    const char* stub = std::getenv("QUARROW_DIALOG_COMMAND");
-    const char* display = std::getenv("DISPLAY");
-    std::string program;
-    if (stub != nullptr && *stub != '\0') {
-        program = stub;
-    } else if (display != nullptr && *display != '\0') {
-        program = "yad";
-    } else {
+    const std::optional<std::string> program = DialogProgram();
+    if (!program) {
         return Unattended(request);
     }
-    const int status = RunAndWait(DialogArguments(program, request), Track, Untrack);
+    const int status = RunDialog(DialogArguments(*program, request)).status;
     if (status < 0) {
         return Unattended(request);
     }
@@ -102,13 +70,6 @@ MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     // Closed without an answer (window closed, Escape, cancelled): the answer that keeps the
     // user's data.
     return request.defaultAnswer;
-}
-
-void CancelMessageBoxes() {
-    std::lock_guard<std::mutex> guard(Dialogs().lock);
-    for (const pid_t pid : Dialogs().pids) {
-        kill(pid, SIGTERM);
-    }
 }
 
 } // namespace platform

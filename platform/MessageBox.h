@@ -27,8 +27,9 @@ struct MessageBoxRequest {
 // and text go to stderr and the default answer is taken.
 MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request);
 
-// Closes every message box still open, so that threads waiting for an answer can be stopped at
-// shut-down; each of them returns the default answer of its request.
+// Closes every dialog still open (message boxes and folder choosers), so that threads waiting
+// for an answer can be stopped at shut-down; each message box returns the default answer of its
+// request, each folder chooser no folder.
 void CancelMessageBoxes();
 
 } // namespace platform

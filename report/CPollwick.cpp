@@ -84,6 +84,7 @@ void CPollwick::Run() {
     } catch (const std::exception& error) {
         LogDroppedReport("%s", error.what());
     }
+    DoneWithText();
 }
 
 } // namespace pollwick

@@ -81,6 +81,11 @@ POLLWICK_API bool InitializeEx(const char* iniPath);
  * too long to send); nonzero when it was queued. */
 POLLWICK_API int SendRequest(const ReportRequest* request);
 
+/* Waits until every queued report has been sent (or found undeliverable), at most timeoutMs
+ * milliseconds. True when nothing is left to send; false on time-out or when not initialised.
+ * For hosts about to call Unitialize at exit, which drops what still waits. */
+POLLWICK_API bool WaitForSent(int timeoutMs);
+
 /* Stops the worker (the request in progress completes, waiting reports are dropped) and
  * forgets the settings. Nothing when not initialised. */
 POLLWICK_API void Unitialize(void);
@@ -89,6 +94,7 @@ typedef bool (*PollwickInitializeFn)(const ReportServerInfo* info);
 typedef bool (*PollwickInitializeExFn)(const char* iniPath);
 typedef int (*PollwickSendRequestFn)(const ReportRequest* request);
 typedef void (*PollwickUnitializeFn)(void);
+typedef bool (*PollwickWaitForSentFn)(int timeoutMs);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include "ReportLog.h"
 #include "WebConfig.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,11 @@ public:
         return m_pInstance->AddRequest(*record) ? 1 : 0;
     }
 
+    bool WaitForSent(std::chrono::milliseconds timeout) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pInstance && m_pInstance->WaitUntilIdle(timeout);
+    }
+
     void Unitialize() {
         std::unique_ptr<CPollwick> instance;
         {
@@ -123,6 +129,14 @@ POLLWICK_API int SendRequest(const ReportRequest* request) {
         return request != nullptr ? pollwick::TheLibrary().SendRequest(*request) : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+POLLWICK_API bool WaitForSent(int timeoutMs) {
+    try {
+        return pollwick::TheLibrary().WaitForSent(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0));
+    } catch (...) {
+        return false;
     }
 }
 

@@ -23,7 +23,23 @@ std::optional<std::string> Task::WaitForText() {
     }
     std::string text = std::move(m_queue.front());
     m_queue.pop_front();
+    m_bSending = true;
     return text;
+}
+
+void Task::DoneWithText() {
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_bSending = false;
+    }
+    m_queueChanged.notify_all();
+}
+
+bool Task::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    return m_queueChanged.wait_for(lock, timeout, [this] {
+        return StopRequested() || (m_queue.empty() && !m_bSending);
+    }) && m_queue.empty() && !m_bSending;
 }
 
 void Task::WakeForStop() {

@@ -72,6 +72,13 @@ CORVANE_API void GetCollectDataInfo(int32_t* natType, int64_t* received, int64_t
                                     int64_t* uploaded);
 CORVANE_API int GetClientPeerID(char* buffer, int bufferSize);
 
+/* What the package description says of one package file, so that a host can check the file it
+ * is about to use: `fileName` is the file's path relative to the download folder ('/' between
+ * folders). Copies the file's 32-character MD5 text (with a terminator) and stores its size;
+ * 1 when the package of the current session has such a file, 0 otherwise (nothing written). */
+CORVANE_API int GetPackageFileInfo(const char* fileName, char* md5Buffer, int md5BufferSize,
+                                   int64_t* fileSize);
+
 #ifdef __cplusplus
 }
 #endif

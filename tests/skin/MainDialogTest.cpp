@@ -181,7 +181,7 @@ TEST_F(MainDialog, StaticsCarryTheirStyleFontColourAndText) {
         const char* text;
     };
     const Color light{231, 202, 168, 0};
-    const Color muted{122, 102, 89, 0};
+    const Color muted{184, 160, 138, 0};
     const Expected statics[] = {
         {u"Path", "PathEllipsis", -13, light, ""},
         {u"DownloadSize", "Right", -12, light, ""},

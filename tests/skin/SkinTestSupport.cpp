@@ -55,18 +55,18 @@ std::optional<Pixels> DecodePng(const std::string& bytes) {
 const std::vector<ControlPlace>& MainDialogControls() {
     static const std::vector<ControlPlace> controls{
         {u"Path", u"Static", {31, 159, 462, 189}},
-        {u"Browse", u"Button", {436, 165, 454, 182}},
-        {u"Begin", u"Button", {207, 237, 297, 267}},
-        {u"Pause", u"Button", {207, 237, 297, 267}},
-        {u"Install", u"Button", {207, 237, 297, 267}},
+        {u"Browse", u"Button", {432, 161, 458, 187}},
+        {u"Begin", u"Button", {202, 237, 292, 267}},
+        {u"Pause", u"Button", {202, 237, 292, 267}},
+        {u"Install", u"Button", {202, 237, 292, 267}},
         {u"Progress", u"Progress", {32, 197, 461, 211}},
-        {u"DownloadSize", u"Static", {241, 212, 392, 234}},
+        {u"DownloadSize", u"Static", {276, 212, 392, 234}},
         {u"DownloadSpeed", u"Static", {396, 212, 457, 234}},
         {u"VersionText", u"Static", {178, 131, 251, 156}},
         {u"Version", u"Static", {254, 131, 389, 156}},
-        {u"Close", u"Button", {461, 76, 479, 94}},
-        {u"Min", u"Button", {438, 80, 455, 89}},
-        {u"InfoStc", u"Static", {32, 212, 237, 234}},
+        {u"Close", u"Button", {456, 71, 484, 99}},
+        {u"Min", u"Button", {426, 71, 454, 95}},
+        {u"InfoStc", u"Static", {32, 212, 272, 234}},
     };
     return controls;
 }

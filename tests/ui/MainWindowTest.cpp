@@ -39,18 +39,18 @@ struct Expected {
 };
 const Expected kControls[] = {
     {"Path", UIWC_STATIC, {31, 159, 462, 189}},
-    {"Browse", UIWC_BUTTON, {436, 165, 454, 182}},
-    {"Begin", UIWC_BUTTON, {207, 237, 297, 267}},
-    {"Pause", UIWC_BUTTON, {207, 237, 297, 267}},
-    {"Install", UIWC_BUTTON, {207, 237, 297, 267}},
+    {"Browse", UIWC_BUTTON, {432, 161, 458, 187}},
+    {"Begin", UIWC_BUTTON, {202, 237, 292, 267}},
+    {"Pause", UIWC_BUTTON, {202, 237, 292, 267}},
+    {"Install", UIWC_BUTTON, {202, 237, 292, 267}},
     {"Progress", UIWC_PROGRESS, {32, 197, 461, 211}},
-    {"DownloadSize", UIWC_STATIC, {241, 212, 392, 234}},
+    {"DownloadSize", UIWC_STATIC, {276, 212, 392, 234}},
     {"DownloadSpeed", UIWC_STATIC, {396, 212, 457, 234}},
     {"VersionText", UIWC_STATIC, {178, 131, 251, 156}},
     {"Version", UIWC_STATIC, {254, 131, 389, 156}},
-    {"Close", UIWC_BUTTON, {461, 76, 479, 94}},
-    {"Min", UIWC_BUTTON, {438, 80, 455, 89}},
-    {"InfoStc", UIWC_STATIC, {32, 212, 237, 234}},
+    {"Close", UIWC_BUTTON, {456, 71, 484, 99}},
+    {"Min", UIWC_BUTTON, {426, 71, 454, 95}},
+    {"InfoStc", UIWC_STATIC, {32, 212, 272, 234}},
 };
 
 RECT RectOf(const JsonValue& array) {

@@ -218,11 +218,11 @@ void DrawBrowseButton(Canvas& canvas, Look look) {
     cairo_t* cr = canvas.Cr();
     const GlyphShade shade = GlyphShadeOf(look, kAmberDeep);
     Plate(cr, canvas, shade, 3);
-    // A folder: tab, back and a front flap.
-    const double x = 3;
-    const double y = 3.5 + shade.offset;
-    const double w = canvas.Width() - 6;
-    const double h = canvas.Height() - 7;
+    // A folder: tab, back and a front flap, 12 by 10 pixels in the middle of the button.
+    const double w = 12;
+    const double h = 10;
+    const double x = (canvas.Width() - w) / 2.0;
+    const double y = (canvas.Height() - h) / 2.0 + shade.offset;
     cairo_move_to(cr, x, y + 1);
     cairo_line_to(cr, x + w * 0.4, y + 1);
     cairo_line_to(cr, x + w * 0.5, y + 2.5);
@@ -245,7 +245,8 @@ void DrawCloseButton(Canvas& canvas, Look look) {
     cairo_t* cr = canvas.Cr();
     const GlyphShade shade = GlyphShadeOf(look, kDanger);
     Plate(cr, canvas, shade, canvas.Width() / 2.0);
-    const double inset = 5.5;
+    // A cross of 7 by 7 pixels in the middle of the button.
+    const double inset = (canvas.Width() - 7) / 2.0;
     const double d = shade.offset;
     cairo_set_line_width(cr, 1.8);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -261,8 +262,9 @@ void DrawMinimiseButton(Canvas& canvas, Look look) {
     cairo_t* cr = canvas.Cr();
     const GlyphShade shade = GlyphShadeOf(look, kAmberDeep);
     Plate(cr, canvas, shade, 2);
+    // A bar of 9 by 2 pixels in the middle of the button.
     const double y = std::floor(canvas.Height() / 2.0) - 1 + shade.offset;
-    RoundedRect(cr, 4, y, canvas.Width() - 8, 2, 1);
+    RoundedRect(cr, (canvas.Width() - 9) / 2.0, y, 9, 2, 1);
     SetColor(cr, shade.glyph, shade.glyphAlpha);
     cairo_fill(cr);
 }

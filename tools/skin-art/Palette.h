@@ -51,6 +51,8 @@ constexpr Rgb kGold = FromBytes(206, 150, 80);
 // Text colours of MainDialog.xml, drawn here only into the preview.
 constexpr Rgb kText = FromBytes(231, 202, 168);
 constexpr Rgb kTextMuted = FromBytes(122, 102, 89);
+// The version line: readable on the panel (about 5:1 against it).
+constexpr Rgb kTextVersion = FromBytes(184, 160, 138);
 
 constexpr Rgb kDanger = FromBytes(200, 72, 46);
 } // namespace palette

@@ -66,8 +66,8 @@ void WritePreview(const std::filesystem::path& path) {
     const Box pathText{g::kPath.left + 5, g::kPath.top + 5, g::kPath.right - g::kPathMarginRight,
                        g::kPath.bottom - 5};
     Text(preview, "/home/player/Games/Ashmoor", kPathFont, kText, pathText, Align::Left);
-    Text(preview, "当前版本:", kVersionFont, kTextMuted, g::kVersionText, Align::Left);
-    Text(preview, "1.0.3", kVersionFont, kTextMuted, g::kVersion, Align::Left);
+    Text(preview, "当前版本:", kVersionFont, kTextVersion, g::kVersionText, Align::Left);
+    Text(preview, "1.0.3", kVersionFont, kTextVersion, g::kVersion, Align::Left);
     Text(preview, "下载进度:62.40%", kInfoFont, kText, g::kInfo, Align::Left);
     Text(preview, "1.25 GB / 2.01 GB", kInfoFont, kText, g::kDownloadSize, Align::Right);
     Text(preview, "3.42M/s", kInfoFont, kText, g::kDownloadSpeed, Align::Right);

@@ -23,16 +23,18 @@ constexpr Box kPanel{4, 66, 489, 280};
 constexpr int kPanelRadius = 10;
 
 constexpr Box kPath{31, 159, 462, 189};
-constexpr Box kBrowse{436, 165, 454, 182};
-constexpr Box kBegin{207, 237, 297, 267};
+// The window buttons and Browse are larger than their glyphs, so that they are easy to hit; the
+// glyphs keep their size in the middle. Begin is centred under the progress bar.
+constexpr Box kBrowse{432, 161, 458, 187};
+constexpr Box kBegin{202, 237, 292, 267};
 constexpr Box kProgress{32, 197, 461, 211};
-constexpr Box kDownloadSize{241, 212, 392, 234};
+constexpr Box kDownloadSize{276, 212, 392, 234};
 constexpr Box kDownloadSpeed{396, 212, 457, 234};
 constexpr Box kVersionText{178, 131, 251, 156};
 constexpr Box kVersion{254, 131, 389, 156};
-constexpr Box kClose{461, 76, 479, 94};
-constexpr Box kMin{438, 80, 455, 89};
-constexpr Box kInfo{32, 212, 237, 234};
+constexpr Box kClose{456, 71, 484, 99};
+constexpr Box kMin{426, 71, 454, 95};
+constexpr Box kInfo{32, 212, 272, 234};
 
 // The path text stops this far from the field's right edge, leaving room for Browse.
 constexpr int kPathMarginRight = 30;

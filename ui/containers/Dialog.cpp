@@ -137,6 +137,14 @@ HWND CDialog::GetHwnd() {
     return host != nullptr ? host->Window() : 0;
 }
 
+int CDialog::SetWindowTextW(const char16_t* title) {
+    CFrameWnd* host = HostOf(m_pWnd);
+    return host != nullptr && title != nullptr &&
+                   host->Ui().SetWindowTitle(host->Window(), std::u16string(title))
+               ? 1
+               : 0;
+}
+
 unsigned CDialog::MessageBoxW(IWindow* /*owner*/, const char16_t* /*text*/,
                               const char16_t* /*caption*/, unsigned /*type*/) {
     return 0;

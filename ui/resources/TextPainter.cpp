@@ -6,6 +6,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <string>
+#include <vector>
+
 namespace BrimbleUI {
 
 namespace {
@@ -40,6 +43,52 @@ void SetUp(PangoLayout* layout, IFont* font, std::u16string_view text) {
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
 }
 
+// A path too wide for `width` loses whole folders from its middle, so that what is shown stays
+// readable and the end (the folder the path leads to) stays whole: "/home/…/Games/Ashmoor". The
+// first folder is kept while there is room; when even "…/last" does not fit, the caller shortens
+// that at its start.
+std::u16string CompactPath(IFont* font, std::u16string_view text, int width) {
+    if (MeasureText(font, text).width <= width) {
+        return std::u16string(text);
+    }
+    std::vector<std::u16string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = text.find(u'/', start);
+        parts.push_back(text.substr(start, slash == std::u16string_view::npos ? slash : slash - start));
+        if (slash == std::u16string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    const size_t count = parts.size();
+    // The head: the root and first folder of an absolute path, else the first part.
+    const size_t headParts = !parts.empty() && parts[0].empty() ? 2 : 1;
+    auto join = [&](size_t from, size_t to) {
+        std::u16string joined;
+        for (size_t i = from; i < to; ++i) {
+            joined += parts[i];
+            if (i + 1 < to) {
+                joined += u'/';
+            }
+        }
+        return joined;
+    };
+    for (size_t tail = count > headParts ? count - headParts : 0; tail >= 1; --tail) {
+        const std::u16string end = join(count - tail, count);
+        for (const bool withHead : {true, false}) {
+            const std::u16string candidate =
+                withHead ? join(0, headParts) + u"/\u2026/" + end : u"\u2026/" + end;
+            if (withHead && headParts + tail >= count) {
+                continue;
+            }
+            if (MeasureText(font, candidate).width <= width) {
+                return candidate;
+            }
+        }
+    }
+    return u"\u2026/" + std::u16string(parts.back());
+}
+
 } // namespace
 
 void SetTextColor(HDC dc, Color color) {
@@ -54,6 +103,11 @@ int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, un
     if (dc == nullptr || text.empty() || width <= 0 || height <= 0) {
         return 0;
     }
+    const bool path = (format & DT_PATH_ELLIPSIS) != 0 && (format & DT_WORDBREAK) == 0;
+    const std::u16string compacted = path ? CompactPath(font, text, width) : std::u16string();
+    if (path) {
+        text = compacted;
+    }
     PangoLayout* layout = pango_cairo_create_layout(dc);
     SetUp(layout, font, text);
     const bool multiline = (format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0;
@@ -64,8 +118,9 @@ int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, un
         pango_layout_set_single_paragraph_mode(layout, TRUE);
         if ((format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0) {
             pango_layout_set_width(layout, width * PANGO_SCALE);
+            // What is left of a path too long for folders to be dropped keeps its end.
             pango_layout_set_ellipsize(layout, (format & DT_PATH_ELLIPSIS) != 0
-                                                   ? PANGO_ELLIPSIZE_MIDDLE
+                                                   ? PANGO_ELLIPSIZE_START
                                                    : PANGO_ELLIPSIZE_END);
         }
     }

@@ -31,9 +31,9 @@ struct TextSize {
 void SetTextColor(HDC dc, Color color);
 
 // Draws `text` inside `rect` (clipped to it) with `font` (a default face when null) in the
-// current text colour. Without DT_WORDBREAK the text is one line; DT_END_ELLIPSIS and
-// DT_PATH_ELLIPSIS shorten a line that does not fit at its end or in its middle. Returns the
-// height of the text drawn.
+// current text colour. Without DT_WORDBREAK the text is one line; DT_END_ELLIPSIS shortens a line
+// that does not fit at its end, DT_PATH_ELLIPSIS drops whole folders from the middle of a path
+// ("/home/…/Games/Ashmoor") and keeps its end. Returns the height of the text drawn.
 int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, unsigned format);
 
 // Draws `text` in one line with its top-left at (x, y), unclipped, in the current text colour.

@@ -91,6 +91,9 @@ protected:
     // Shows the host window with a system show command and tells the root (UIM_SHOWSTATE).
     void Show(int cmdShow);
     HWND GetHwnd();
+    // The host window's title, for the window manager's title bar, task bar and window lists.
+    // Nonzero on success; on the dialog's UI thread.
+    int SetWindowTextW(const char16_t* title);
     // Shows nothing; 0.
     unsigned MessageBoxW(IWindow* owner, const char16_t* text, const char16_t* caption,
                          unsigned type);

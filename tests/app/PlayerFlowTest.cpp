@@ -1,0 +1,306 @@
+// The player's whole way through QuarrowEx with the real engine against nginx: version, folder,
+// Begin, Pause and Resume, the check, Install starting the verified setup program, and the end
+// of the program; the failures the window reports; the window without and with a tray.
+
+#include "QuarrowExRig.h"
+
+#include "WaitFor.h"
+
+#include <csignal>
+#include <cstring>
+#include <sstream>
+
+#include <sys/mount.h>
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kStep = 30s;
+
+// The texts of the language file the program carries.
+const std::string kPressStart = "请点击开始按钮进行下载";
+const std::string kPaused = "下载已暂停";
+const std::string kFinished = "下载完成!等待安装";
+const std::string kInitFail = "初始化失败";
+const std::string kNoSpace = "磁盘空间不足";
+const std::string kCreateFail = "创建文件失败";
+
+class PlayerFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_xvfb.running()) {
+            GTEST_SKIP() << "no X server: " << m_xvfb.error();
+        }
+    }
+
+    testsupport::XvfbServer m_xvfb{testsupport::XvfbServer::Options{1280, 1024, true}};
+    QuarrowExRig m_rig{m_xvfb.display()};
+};
+
+bool Status(const TraceLine& line, const std::string& text) {
+    return Shows(line, "status", text);
+}
+
+bool Downloading(const TraceLine& line) {
+    const auto status = line.find("status");
+    return status != line.end() && status->second.rfind("下载进度:", 0) == 0;
+}
+
+TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
+    PackageSite site(3 * 1024 * 1024, "300k");
+    const fs::path folder = m_rig.home() / "Games";
+    fs::create_directories(folder);
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kPressStart) && Shows(l, "version", "1.0"); },
+        kStep, "the version and the Start prompt"));
+    EXPECT_EQ(m_rig.LastTrace()["button"], "Begin");
+    m_rig.Screenshot("1-ready");
+
+    m_rig.AnswerFolder(folder);
+    m_rig.Click("Browse");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
+        kStep, "the chosen folder"));
+    EXPECT_NE(m_rig.Dialogs().find("--directory"), std::string::npos);
+    m_rig.Screenshot("2-folder-chosen");
+
+    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) {
+            return Downloading(l) && std::stoi(l.at("progress")) > 0 &&
+                   Shows(l, "button", "Pause") && Shows(l, "browse", "disabled");
+        },
+        kStep, "the download moving"));
+    m_rig.Screenshot("3-downloading");
+
+    m_rig.Click("Pause");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kPaused) && Shows(l, "button", "Begin"); },
+        kStep, "the pause"));
+    const int pausedAt = std::stoi(m_rig.LastTrace()["progress"]);
+    EXPECT_LT(pausedAt, 100);
+    m_rig.Screenshot("4-paused");
+
+    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kFinished) && Shows(l, "button", "Install"); },
+        kStep, "the verified download"));
+    EXPECT_EQ(m_rig.LastTrace()["progress"], "100");
+    EXPECT_EQ(testsupport::ReadFile(folder / "Ashmoor" / "data.pak"),
+              testsupport::ReadFile(site.sample() / "data.pak"));
+    m_rig.Screenshot("5-finished");
+
+    m_rig.Click("Install");
+    const std::optional<int> status = program->wait(kStep);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after starting the setup";
+    EXPECT_EQ(*status, 0) << testsupport::ReadFile(m_rig.stderrPath());
+    const fs::path record = m_rig.home() / ".." / "setup-record.txt";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(record); }, 10s));
+    EXPECT_EQ(testsupport::ReadFile(record),
+              "args=0\ncwd=" + (folder / "Ashmoor").string() + "\n");
+
+    // What the next run starts from.
+    const std::string store = testsupport::ReadFile(m_rig.Store());
+    EXPECT_NE(store.find("PATH=" + (folder / "Ashmoor").string() + "\n"), std::string::npos);
+    EXPECT_NE(store.find("VERSION=1.0\n"), std::string::npos);
+    EXPECT_NE(store.find("IsFinish=yes\n"), std::string::npos);
+}
+
+TEST_F(PlayerFlow, SetupProgramReplacedAfterTheCheckIsNotStarted) {
+    PackageSite site;
+    const fs::path folder = m_rig.home() / "Games";
+    fs::create_directories(folder / "Ashmoor");
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+    m_rig.AnswerFolder(folder);
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                   kStep, "the Start prompt"));
+    m_rig.Click("Browse");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
+        kStep, "the chosen folder"));
+    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
+                                   kStep, "the verified download"));
+    // Someone swaps the setup program for another after it was verified.
+    const fs::path setup = folder / "Ashmoor" / "data1_Ashmoor_Setup_D.exe";
+    testsupport::WriteFile(setup, "#!/bin/sh\necho planted > \"$SETUP_RECORD\"\n");
+    m_rig.Click("Install");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) {
+            return Status(l, "安装失败,请重试或者退出下载器后手动安装") &&
+                   Shows(l, "window", "shown") && Shows(l, "button", "Install");
+        },
+        kStep, "the refusal with the window back"));
+    m_rig.Screenshot("install-refused");
+    EXPECT_FALSE(fs::exists(m_rig.home() / ".." / "setup-record.txt"));
+    EXPECT_TRUE(program->running());
+    program->signal(SIGTERM);
+}
+
+TEST_F(PlayerFlow, EachFailureShowsItsText) {
+    PackageSite site;
+    // 9: the configuration service cannot be reached.
+    {
+        testsupport::TempDir dir("quarrowex-nocfg");
+        testsupport::WriteFile(dir / "ClientConfig.xml",
+                               "<?xml version=\"1.0\" ?>\n<Config>\n"
+                               "<list name=\"Server\" value=\"http://127.0.0.1:9/Config.zip\"/>\n"
+                               "</Config>\n");
+        auto program = m_rig.Start({"--client-config", (dir / "ClientConfig.xml").string()});
+        EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kInitFail); },
+                                       kStep, "the initialisation failure"));
+        m_rig.Screenshot("9-init-failed");
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
+    // 12: the download file cannot be created (a folder stands where it belongs).
+    {
+        const fs::path folder = m_rig.home() / "Blocked";
+        fs::create_directories(folder / "Ashmoor" / "data.pak" / "inside");
+        auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+        m_rig.AnswerFolder(folder);
+        ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                       kStep, "the Start prompt"));
+        m_rig.Click("Browse");
+        ASSERT_TRUE(m_rig.WaitForTrace(
+            [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
+            kStep, "the chosen folder"));
+        m_rig.Click("Begin");
+        EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kCreateFail); },
+                                       kStep, "the file creation failure"));
+        m_rig.Screenshot("12-create-failed");
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
+}
+
+TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
+    testsupport::TempDir mountPoint("quarrowex-tiny");
+    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    }
+    struct Unmount {
+        const fs::path& path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    PackageSite site(3 * 1024 * 1024);
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                   kStep, "the Start prompt"));
+    m_rig.AnswerFolder(mountPoint.path());
+    m_rig.Click("Browse");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [&](const TraceLine& l) {
+            return Shows(l, "path", (mountPoint.path() / "Ashmoor").string());
+        },
+        kStep, "the small folder"));
+    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) {
+            return Status(l, kNoSpace) && Shows(l, "button", "Begin(disabled)") &&
+                   Shows(l, "browse", "enabled");
+        },
+        kStep, "the refusal of the small folder"));
+    m_rig.Screenshot("10-no-space");
+    EXPECT_NE(m_rig.Dialogs().find("--text=" + kNoSpace), std::string::npos);
+
+    const fs::path roomy = m_rig.home() / "Roomy";
+    fs::create_directories(roomy);
+    m_rig.AnswerFolder(roomy);
+    m_rig.Click("Browse");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [&](const TraceLine& l) {
+            return Shows(l, "path", (roomy / "Ashmoor").string()) && Shows(l, "button", "Begin");
+        },
+        kStep, "Begin offered again for the new folder"));
+    m_rig.Click("Begin");
+    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
+                                   kStep, "the download into the new folder"));
+    const std::string store = testsupport::ReadFile(m_rig.Store());
+    EXPECT_NE(store.find("PATH=" + (roomy / "Ashmoor").string() + "\n"), std::string::npos);
+    program->signal(SIGTERM);
+}
+
+TEST_F(PlayerFlow, WithoutATrayCloseMinimisesInsteadOfHiding) {
+    PackageSite site;
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                   kStep, "the Start prompt"));
+    EXPECT_EQ(m_rig.LastTrace()["tray"], "none");
+    m_rig.Click("Close");
+    EXPECT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Shows(l, "window", "minimised"); }, kStep,
+        "the window minimised"));
+    EXPECT_TRUE(program->running());
+    program->signal(SIGTERM);
+}
+
+TEST_F(PlayerFlow, TrayIconDocksRestoresTheWindowAndItsMenuQuits) {
+    testsupport::ChildProcess::Options trayOptions;
+    trayOptions.extraEnv = {"DISPLAY=" + m_xvfb.display()};
+    // A panel with a notification area along the top of the screen.
+    testsupport::ChildProcess tray({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                    "pixel", "--width", "200", "--height", "32"},
+                                   trayOptions);
+    PackageSite site;
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kPressStart) && Shows(l, "tray", "docked"); },
+        kStep, "the icon in the tray"));
+    m_rig.Screenshot("tray-docked");
+
+    m_rig.Click("Close");
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "hidden"); },
+                                   kStep, "the window hidden in the tray"));
+    // The icon: the panel's only client, at the right end of the top edge.
+    testsupport::ChildProcess::Options query;
+    query.extraEnv = {"DISPLAY=" + m_xvfb.display()};
+    const auto found = testsupport::RunCommand(
+        {"xdotool", "search", "--name", "^QuarrowEx tray icon$", "getwindowgeometry", "%@"}, 10s,
+        query);
+    int iconX = -1;
+    int iconY = -1;
+    std::istringstream geometry(found.output);
+    std::string word;
+    int x = 0;
+    int y = 0;
+    while (geometry >> word) {
+        if (word == "Position:") {
+            char comma = 0;
+            geometry >> x >> comma >> y;
+        } else if (word == "Geometry:") {
+            int width = 0;
+            int height = 0;
+            char times = 0;
+            geometry >> width >> times >> height;
+            if (width < 100) {
+                iconX = x + width / 2;
+                iconY = y + height / 2;
+            }
+        }
+    }
+    ASSERT_GE(iconX, 0) << found.output;
+    m_rig.ClickAt(iconX, iconY, 1, 2);
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "shown"); },
+                                   kStep, "the window back after a double click"));
+
+    m_rig.ClickAt(iconX, iconY, 3);
+    // The menu opens at the pointer, its second entry (Exit) below the first; a click that
+    // comes before the menu is up falls on the panel and changes nothing.
+    m_rig.Screenshot("tray-menu");
+    for (int attempt = 0; attempt < 20 && program->running(); ++attempt) {
+        m_rig.ClickAt(iconX + 10, iconY + 40);
+        testsupport::WaitFor([&] { return !program->running(); }, 500ms);
+    }
+    const std::optional<int> status = program->wait(kStep);
+    ASSERT_TRUE(status.has_value()) << "Exit in the tray menu did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+} // namespace
+} // namespace apptest
