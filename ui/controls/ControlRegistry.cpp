@@ -13,6 +13,7 @@
 #include "ui/controls/Scroll.h"
 #include "ui/controls/Slider.h"
 #include "ui/controls/Static.h"
+#include "ui/controls/TurnPagerCtrl.h"
 #include "ui/framework/WndClassRegistry.h"
 
 #include <iterator>
@@ -38,6 +39,7 @@ const ControlClass kControls[] = {
     {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
     {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
     {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
+    {u"PagerCtrl", UIWC_PAGER, MakeNode<CTurnPagerCtrl>, CreatePagerCtrl},
 };
 
 // The window classes are known before any window can be made: the library's objects are
