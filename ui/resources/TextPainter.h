@@ -41,5 +41,8 @@ void DrawTextAt(HDC dc, IFont* font, std::u16string_view text, int x, int y);
 
 // Size of `text` set in one line.
 TextSize MeasureText(IFont* font, std::u16string_view text);
+// Size of `text` word-wrapped to lines at most `width` wide (as DrawText with DT_WORDBREAK sets
+// it).
+TextSize MeasureWrappedText(IFont* font, std::u16string_view text, int width);
 
 } // namespace BrimbleUI
