@@ -179,6 +179,14 @@ void CQuarrowDlg::OnTrayCommand(int command) {
     }
 }
 
+void CQuarrowDlg::OnTrayDocked(bool docked) {
+    // Hidden in a tray that went away, the window would have no way back: it goes to the task
+    // bar instead.
+    if (!docked && m_visibility == kHidden && !m_closing) {
+        ShowDialog(kMinimised);
+    }
+}
+
 // ---- start-up -----------------------------------------------------------------------------------
 
 void CQuarrowDlg::OnInitialized() {

@@ -75,6 +75,7 @@ private:
     void HideToTray();
     void ShowError(const TextKey& message);
     void OnTrayCommand(int command) override;
+    void OnTrayDocked(bool docked) override;
 
     // Engine status (CQuarrowDlgStatus.cpp).
     void OnEngineStatus(int code) override;

@@ -7,6 +7,7 @@
 #include "WaitFor.h"
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <sstream>
 
@@ -50,7 +51,7 @@ bool Downloading(const TraceLine& line) {
 }
 
 TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
-    PackageSite site(3 * 1024 * 1024, "300k");
+    PackageSite site(4 * 1024 * 1024, "512k", true);
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
@@ -78,10 +79,10 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
         kStep, "the download moving"));
     m_rig.Screenshot("3-downloading");
 
-    m_rig.Click("Pause");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Pause",
         [](const TraceLine& l) { return Status(l, kPaused) && Shows(l, "button", "Begin"); },
-        kStep, "the pause"));
+        "the pause"));
     const int pausedAt = std::stoi(m_rig.LastTrace()["progress"]);
     EXPECT_LT(pausedAt, 100);
     m_rig.Screenshot("4-paused");
@@ -95,7 +96,9 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
               testsupport::ReadFile(site.sample() / "data.pak"));
     m_rig.Screenshot("5-finished");
 
-    m_rig.Click("Install");
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Install", [](const TraceLine& l) { return !Shows(l, "window", "shown"); },
+        "the window going away for the setup program"));
     const std::optional<int> status = program->wait(kStep);
     ASSERT_TRUE(status.has_value()) << "the program did not end after starting the setup";
     EXPECT_EQ(*status, 0) << testsupport::ReadFile(m_rig.stderrPath());
@@ -116,26 +119,19 @@ TEST_F(PlayerFlow, SetupProgramReplacedAfterTheCheckIsNotStarted) {
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder / "Ashmoor");
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    m_rig.AnswerFolder(folder);
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
-        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-        kStep, "the chosen folder"));
-    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.ChooseFolderAndBegin(folder));
     ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
                                    kStep, "the verified download"));
     // Someone swaps the setup program for another after it was verified.
     const fs::path setup = folder / "Ashmoor" / "data1_Ashmoor_Setup_D.exe";
     testsupport::WriteFile(setup, "#!/bin/sh\necho planted > \"$SETUP_RECORD\"\n");
-    m_rig.Click("Install");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Install",
         [](const TraceLine& l) {
             return Status(l, "安装失败,请重试或者退出下载器后手动安装") &&
                    Shows(l, "window", "shown") && Shows(l, "button", "Install");
         },
-        kStep, "the refusal with the window back"));
+        "the refusal with the window back"));
     m_rig.Screenshot("install-refused");
     EXPECT_FALSE(fs::exists(m_rig.home() / ".." / "setup-record.txt"));
     EXPECT_TRUE(program->running());
@@ -163,14 +159,7 @@ TEST_F(PlayerFlow, EachFailureShowsItsText) {
         const fs::path folder = m_rig.home() / "Blocked";
         fs::create_directories(folder / "Ashmoor" / "data.pak" / "inside");
         auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-        m_rig.AnswerFolder(folder);
-        ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                       kStep, "the Start prompt"));
-        m_rig.Click("Browse");
-        ASSERT_TRUE(m_rig.WaitForTrace(
-            [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-            kStep, "the chosen folder"));
-        m_rig.Click("Begin");
+        ASSERT_TRUE(m_rig.ChooseFolderAndBegin(folder));
         EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kCreateFail); },
                                        kStep, "the file creation failure"));
         m_rig.Screenshot("12-create-failed");
@@ -226,17 +215,53 @@ TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
     program->signal(SIGTERM);
 }
 
-TEST_F(PlayerFlow, WithoutATrayCloseMinimisesInsteadOfHiding) {
+TEST_F(PlayerFlow, WithoutATrayCloseAndEscapeMinimiseInsteadOfHiding) {
+    PackageSite site;
+    const struct {
+        const char* how;
+        std::function<void(QuarrowExRig&)> close;
+    } kWays[] = {
+        {"Close button", [](QuarrowExRig& rig) { rig.Click("Close"); }},
+        {"Escape key", [](QuarrowExRig& rig) { rig.PressKey("Escape"); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.how);
+        QuarrowExRig rig(m_xvfb.display());
+        auto program = rig.Start({"--client-config", site.clientConfig().string()});
+        ASSERT_TRUE(rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                     kStep, "the Start prompt"));
+        EXPECT_EQ(rig.LastTrace()["tray"], "none");
+        way.close(rig);
+        EXPECT_TRUE(rig.WaitForTrace(
+            [](const TraceLine& l) { return Shows(l, "window", "minimised"); }, kStep,
+            "the window minimised"));
+        EXPECT_TRUE(program->running());
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
+}
+
+TEST_F(PlayerFlow, IconDocksIntoATrayThatComesLaterAndTheWindowReturnsWhenTheTrayGoes) {
     PackageSite site;
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
-    EXPECT_EQ(m_rig.LastTrace()["tray"], "none");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kPressStart) && Shows(l, "tray", "none"); },
+        kStep, "the Start prompt without a tray"));
+    testsupport::ChildProcess::Options trayOptions;
+    trayOptions.extraEnv = {"DISPLAY=" + m_xvfb.display()};
+    auto tray = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"trayer", "--edge", "top", "--align", "right"}, trayOptions);
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "tray", "docked"); },
+                                   kStep, "the icon in the tray that came up"));
     m_rig.Click("Close");
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "hidden"); },
+                                   kStep, "the window hidden in the tray"));
+    tray.reset();
     EXPECT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& l) { return Shows(l, "window", "minimised"); }, kStep,
-        "the window minimised"));
-    EXPECT_TRUE(program->running());
+        [](const TraceLine& l) {
+            return Shows(l, "tray", "none") && Shows(l, "window", "minimised");
+        },
+        kStep, "the window in the task bar once the tray is gone"));
     program->signal(SIGTERM);
 }
 
@@ -289,13 +314,15 @@ TEST_F(PlayerFlow, TrayIconDocksRestoresTheWindowAndItsMenuQuits) {
     ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "shown"); },
                                    kStep, "the window back after a double click"));
 
-    m_rig.ClickAt(iconX, iconY, 3);
-    // The menu opens at the pointer, its second entry (Exit) below the first; a click that
-    // comes before the menu is up falls on the panel and changes nothing.
-    m_rig.Screenshot("tray-menu");
-    for (int attempt = 0; attempt < 20 && program->running(); ++attempt) {
+    // The menu opens at the pointer, its second entry (Exit) below the first. A click that
+    // comes before the menu is up dismisses nothing and is repeated with the menu opened anew.
+    for (int attempt = 0; attempt < 5 && program->running(); ++attempt) {
+        m_rig.ClickAt(iconX, iconY, 3);
+        if (attempt == 0) {
+            m_rig.Screenshot("tray-menu");
+        }
         m_rig.ClickAt(iconX + 10, iconY + 40);
-        testsupport::WaitFor([&] { return !program->running(); }, 500ms);
+        testsupport::WaitFor([&] { return !program->running(); }, 2s);
     }
     const std::optional<int> status = program->wait(kStep);
     ASSERT_TRUE(status.has_value()) << "Exit in the tray menu did not end the program";

@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const char* const kPressStart = "请点击开始按钮进行下载";
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 constexpr int kWindowWidth = 493;
@@ -171,8 +172,47 @@ void QuarrowExRig::Click(const std::string& control, int button, int repeat) {
     ClickAt(left + centre.first, top + centre.second, button, repeat);
 }
 
+void QuarrowExRig::PressKey(const std::string& key) {
+    const int left = (kScreenWidth - kWindowWidth) / 2;
+    const int top = (kScreenHeight - kWindowHeight) / 2;
+    testsupport::ChildProcess::Options options;
+    options.extraEnv = {"DISPLAY=" + m_display};
+    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(left + 60),
+                             std::to_string(top + 120), "sleep", "0.15", "key", key},
+                            10s, options);
+}
+
 void QuarrowExRig::Screenshot(const std::string& name) {
     testsupport::GrabScreen(m_display).writePng((OutputFolder() / (name + ".png")).string());
+}
+
+::testing::AssertionResult QuarrowExRig::ClickUntil(
+    const std::string& control, const std::function<bool(const TraceLine&)>& condition,
+    const std::string& what) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Click(control);
+        if (testsupport::WaitFor([&] { return condition(LastTrace()); }, 3s, 20ms)) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return WaitForTrace(condition, 1s, what);
+}
+
+::testing::AssertionResult QuarrowExRig::ChooseFolderAndBegin(const fs::path& folder) {
+    auto result = WaitForTrace([](const TraceLine& l) { return Shows(l, "status", kPressStart); },
+                               30s, "the Start prompt");
+    if (!result) {
+        return result;
+    }
+    AnswerFolder(folder);
+    Click("Browse");
+    result = WaitForTrace(
+        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); }, 30s,
+        "the chosen folder");
+    if (result) {
+        Click("Begin");
+    }
+    return result;
 }
 
 void QuarrowExRig::AnswerFolder(const fs::path& folder) {
@@ -183,7 +223,7 @@ std::string QuarrowExRig::Dialogs() const {
     return fs::exists(m_dir / "dialogs.txt") ? testsupport::ReadFile(m_dir / "dialogs.txt") : "";
 }
 
-PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit) {
+PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool oneWorker) {
     fs::create_directories(m_sample);
     testsupport::WriteFile(m_sample / "data.pak", testsupport::RandomBytes(dataBytes, 7));
     testsupport::WriteFile(m_sample / "data1_Ashmoor_Setup_D.exe", kSetupProgram);
@@ -201,7 +241,8 @@ PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit) {
     const auto result = testsupport::RunCommand(
         {(QuarrowExRig::BinDir() / "quarrow-pack").string(), "--input", m_sample.string(),
          "--version", "1.0", "--config-url", base + "/config", "--mirror", base + "/mirror",
-         "--out", (m_dir / "site").string(), "--quiet"},
+         "--attribute", oneWorker ? "HttpDownThreadNum=1" : "HttpDownThreadNum=4", "--out",
+         (m_dir / "site").string(), "--quiet"},
         60s);
     EXPECT_EQ(result.status, 0) << result.output;
     m_clientConfig = m_dir / "site" / "ClientConfig.xml";

@@ -359,6 +359,12 @@ private:
         m_tip.Show(m_tipText, x, y);
     }
 
+    void SetInstalled(bool installed) {
+        if (m_installed.exchange(installed) != installed) {
+            Fire(installed ? Event::Docked : Event::Undocked);
+        }
+    }
+
     void Fire(Event event) {
         if (m_listener != nullptr) {
             m_listener->OnTrayIconEvent(event);
@@ -387,15 +393,15 @@ private:
             if (event.xdestroywindow.window == m_trayWindow && m_trayWindow != 0) {
                 // The tray went away; the next one that comes up gets the icon again.
                 m_trayWindow = 0;
-                m_installed = false;
+                SetInstalled(false);
             } else if (event.xdestroywindow.window == m_window) {
                 m_window = 0;
-                m_installed = false;
+                SetInstalled(false);
             }
             break;
         case ReparentNotify:
             if (event.xreparent.window == m_window) {
-                m_installed = event.xreparent.parent != m_root;
+                SetInstalled(event.xreparent.parent != m_root);
             }
             break;
         case ConfigureNotify:

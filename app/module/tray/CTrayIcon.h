@@ -21,7 +21,8 @@ namespace quarrow {
 
 class CTrayIcon {
 public:
-    enum class Event { LButtonUp, LButtonDbClick, RButtonUp, RButtonDbClick, HotKey };
+    // Docked and Undocked: a tray took the icon, or the tray that showed it went away.
+    enum class Event { LButtonUp, LButtonDbClick, RButtonUp, RButtonDbClick, HotKey, Docked, Undocked };
 
     class Listener {
     public:
