@@ -63,14 +63,17 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     m_rig.Screenshot("1-ready");
 
     m_rig.AnswerFolder(folder);
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-        kStep, "the chosen folder"));
+        "the chosen folder"));
     EXPECT_NE(m_rig.Dialogs().find("--directory"), std::string::npos);
     m_rig.Screenshot("2-folder-chosen");
 
-    m_rig.Click("Begin");
+    // Retried clicks on the spot Begin shares with Pause and Install stop as soon as one is
+    // taken: a second one would press the button that took Begin's place.
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
     ASSERT_TRUE(m_rig.WaitForTrace(
         [](const TraceLine& l) {
             return Downloading(l) && std::stoi(l.at("progress")) > 0 &&
@@ -87,7 +90,8 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     EXPECT_LT(pausedAt, 100);
     m_rig.Screenshot("4-paused");
 
-    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "the resume"));
     ASSERT_TRUE(m_rig.WaitForTrace(
         [](const TraceLine& l) { return Status(l, kFinished) && Shows(l, "button", "Install"); },
         kStep, "the verified download"));
@@ -182,32 +186,33 @@ TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
     ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
                                    kStep, "the Start prompt"));
     m_rig.AnswerFolder(mountPoint.path());
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) {
             return Shows(l, "path", (mountPoint.path() / "Ashmoor").string());
         },
-        kStep, "the small folder"));
-    m_rig.Click("Begin");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+        "the small folder"));
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin",
         [](const TraceLine& l) {
             return Status(l, kNoSpace) && Shows(l, "button", "Begin(disabled)") &&
                    Shows(l, "browse", "enabled");
         },
-        kStep, "the refusal of the small folder"));
+        "the refusal of the small folder"));
     m_rig.Screenshot("10-no-space");
     EXPECT_NE(m_rig.Dialogs().find("--text=" + kNoSpace), std::string::npos);
 
     const fs::path roomy = m_rig.home() / "Roomy";
     fs::create_directories(roomy);
     m_rig.AnswerFolder(roomy);
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) {
             return Shows(l, "path", (roomy / "Ashmoor").string()) && Shows(l, "button", "Begin");
         },
-        kStep, "Begin offered again for the new folder"));
-    m_rig.Click("Begin");
+        "Begin offered again for the new folder"));
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
     EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
                                    kStep, "the download into the new folder"));
     const std::string store = testsupport::ReadFile(m_rig.Store());

@@ -146,7 +146,8 @@ TraceLine QuarrowExRig::LastTrace() const {
     return ::testing::AssertionFailure()
            << "the window never showed " << what << "; last: " << last.str()
            << "\nstderr: " << testsupport::ReadFile(stderrPath())
-           << "\ntrace:\n" << testsupport::ReadFile(m_dir / "trace.txt");
+           << "\ntrace:\n" << testsupport::ReadFile(m_dir / "trace.txt")
+           << "dialogs:\n" << Dialogs();
 }
 
 void QuarrowExRig::ClickAt(int x, int y, int button, int repeat) {
@@ -205,14 +206,15 @@ void QuarrowExRig::Screenshot(const std::string& name) {
         return result;
     }
     AnswerFolder(folder);
-    Click("Browse");
-    result = WaitForTrace(
-        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); }, 30s,
+    result = ClickUntil(
+        "Browse",
+        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
         "the chosen folder");
-    if (result) {
-        Click("Begin");
+    if (!result) {
+        return result;
     }
-    return result;
+    return ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken");
 }
 
 void QuarrowExRig::AnswerFolder(const fs::path& folder) {
