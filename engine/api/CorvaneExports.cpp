@@ -30,7 +30,10 @@ int Guarded(int failure, Body&& body) noexcept {
     return failure;
 }
 
-TzkSession* Session() { return TzkEngineContext::Instance().GetSession(); }
+// What an export may use, for its length; Release waits until the export is done with it.
+TzkEngineContext::Lease EngineLease() {
+    return TzkEngineContext::Instance().TakeLease();
+}
 
 // Copies a whole text into the caller's buffer, or nothing when it does not fit with a
 // terminator (which is written too, for callers that did not zero their buffer).
@@ -62,7 +65,8 @@ int InitDownEng(const char* clientConfigPath, const char* downloadDir, const cha
 
 int SetLogDirectory(const char* folder) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted() || lease.Get() != nullptr) {
             return 0;
         }
         if (folder != nullptr) {
@@ -74,7 +78,8 @@ int SetLogDirectory(const char* folder) {
 
 int SetDownLoadFileDir(const char* folder) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (folder == nullptr || pSession == nullptr) {
             return 0;
         }
@@ -84,7 +89,8 @@ int SetDownLoadFileDir(const char* folder) {
 
 int GetDownLoadFileDir(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr) {
             return 0;
         }
@@ -96,7 +102,8 @@ int GetDownLoadFileDir(char* buffer, int bufferSize) {
 
 int GetCurrentVersion(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (lease.Get() != nullptr) {
             CopyWholeText(TZK::CPEER::TzkLoadConfig::Instance()->GetVersion(), buffer, bufferSize);
         }
         return 0;
@@ -133,7 +140,8 @@ int RegInvalidaIPInfoCallBack(InvalidaIPInfoCallBack callback, CorvaneUserValue 
 
 int RegLoadTipsCallBack(LoadTipsCallBack callback, CorvaneUserValue user) {
     return Guarded(0, [&] {
-        if (Session() != nullptr) {
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted() || lease.Get() != nullptr) {
             return 0;
         }
         TZK::CORE::SetTipsCallback(callback, user);
@@ -143,7 +151,8 @@ int RegLoadTipsCallBack(LoadTipsCallBack callback, CorvaneUserValue user) {
 
 int StartWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr) {
             return 0;
         }
@@ -154,7 +163,8 @@ int StartWork(void) {
 
 int PauseWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || pSession->GetTorrentManager() == nullptr) {
             return 0;
         }
@@ -165,7 +175,8 @@ int PauseWork(void) {
 
 int ResumeWork(void) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || pSession->GetTorrentManager() == nullptr) {
             return 0;
         }
@@ -186,7 +197,8 @@ int ShowMonitorWindow(int left, int top, int minWidth, int minHeight) {
 void GetCollectDataInfo(int32_t* natType, int64_t* received, int64_t* fromPeers,
                         int64_t* uploaded) {
     Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (pSession == nullptr || natType == nullptr || received == nullptr ||
             fromPeers == nullptr || uploaded == nullptr) {
             return 0;
@@ -203,6 +215,11 @@ void GetCollectDataInfo(int32_t* natType, int64_t* received, int64_t* fromPeers,
 int GetClientPeerID(char* buffer, int bufferSize) {
     return Guarded(0, [&] {
         if (buffer == nullptr || bufferSize <= 0) {
+            return 0;
+        }
+        // Also without a session; a release under way is about to destroy the peer registry.
+        const TzkEngineContext::Lease lease = EngineLease();
+        if (!lease.IsGranted()) {
             return 0;
         }
         const std::string id =

@@ -20,14 +20,25 @@ TzkEngineContext& TzkEngineContext::Instance() {
 
 bool TzkEngineContext::Init(const std::string& strConfigPath, const std::string& strDownloadDir,
                             const std::string& strLocalVersion) {
-    if (m_pSession) {
-        return true;
+    std::lock_guard<std::mutex> lifecycle(m_lifecycleLock);
+    {
+        std::lock_guard<std::mutex> guard(m_sessionLock);
+        if (m_pSession) {
+            return true;
+        }
     }
-    m_pSession = std::make_unique<TzkSession>(strConfigPath, strDownloadDir, strLocalVersion);
+    auto pSession = std::make_unique<TzkSession>(strConfigPath, strDownloadDir, strLocalVersion);
+    TzkSession* pRaw = pSession.get();
     // A finished download is reported at once, not up to a poll interval later.
-    m_pSession->SetCheckedHook([this] { PollNow(); });
-    TzkTorrent_Manager* pManager = m_pSession->GetTorrentManager();
+    pSession->SetCheckedHook([this] { PollNow(); });
+    TzkTorrent_Manager* pManager = pSession->GetTorrentManager();
     pManager->SetInitStateCallback(&TzkEngineContext::OnManagerInitState, this);
+    {
+        // Published before the configuration thread starts: a host may call exports from the
+        // events it sends.
+        std::lock_guard<std::mutex> guard(m_sessionLock);
+        m_pSession = std::move(pSession);
+    }
     pManager->StartDownloadConfig();
     {
         // A released engine may be initialised again with working status polls.
@@ -35,18 +46,55 @@ bool TzkEngineContext::Init(const std::string& strConfigPath, const std::string&
         m_bQuit = false;
     }
     // The poll sees the registrations made before this call, never later ones.
-    m_statusThread = std::thread(&TzkEngineContext::StatusThreadProc, this, CopyCallbacks());
+    m_statusThread = std::thread(&TzkEngineContext::StatusThreadProc, this, CopyCallbacks(), pRaw);
     return true;
 }
 
 bool TzkEngineContext::Release() {
-    if (!m_pSession) {
-        return false;
+    std::lock_guard<std::mutex> lifecycle(m_lifecycleLock);
+    std::unique_ptr<TzkSession> pSession;
+    {
+        // From here on no export is granted a lease.
+        std::lock_guard<std::mutex> guard(m_sessionLock);
+        if (!m_pSession) {
+            return false;
+        }
+        pSession = std::move(m_pSession);
+        m_bReleasing = true;
     }
     StopStatusThread();
-    m_pSession->OnClientLogout();
-    m_pSession.reset();
+    {
+        std::unique_lock<std::mutex> guard(m_sessionLock);
+        m_leasesEnded.wait(guard, [this] { return m_nLeases == 0; });
+    }
+    pSession->OnClientLogout();
+    pSession.reset();
+    std::lock_guard<std::mutex> guard(m_sessionLock);
+    m_bReleasing = false;
     return true;
+}
+
+TzkEngineContext::Lease TzkEngineContext::TakeLease() {
+    std::lock_guard<std::mutex> guard(m_sessionLock);
+    if (m_bReleasing) {
+        return Lease(nullptr, nullptr);
+    }
+    ++m_nLeases;
+    return Lease(this, m_pSession.get());
+}
+
+void TzkEngineContext::EndLease() {
+    {
+        std::lock_guard<std::mutex> guard(m_sessionLock);
+        --m_nLeases;
+    }
+    m_leasesEnded.notify_all();
+}
+
+TzkEngineContext::Lease::~Lease() {
+    if (m_pContext != nullptr) {
+        m_pContext->EndLease();
+    }
 }
 
 void TzkEngineContext::StopStatusThread() {
@@ -112,14 +160,14 @@ void TzkEngineContext::OnManagerInitState(void* pContext, int32_t nState) {
     }
 }
 
-void TzkEngineContext::StatusThreadProc(Callbacks callbacks) {
+void TzkEngineContext::StatusThreadProc(Callbacks callbacks, TzkSession* pSession) {
     if (callbacks.pfnStatus == nullptr && callbacks.pfnSpeed == nullptr) {
         return;
     }
     std::unique_lock<std::mutex> quitLock(m_quitLock);
     while (!m_bQuit) {
         quitLock.unlock();
-        Poll(callbacks);
+        Poll(callbacks, *pSession);
         quitLock.lock();
         m_quitCond.wait_for(quitLock, kStatusInterval, [this] { return m_bQuit || m_bPollNow; });
         m_bPollNow = false;
@@ -134,8 +182,8 @@ void TzkEngineContext::PollNow() {
     m_quitCond.notify_all();
 }
 
-void TzkEngineContext::Poll(const Callbacks& callbacks) {
-    TzkSession* pSession = m_pSession.get();
+void TzkEngineContext::Poll(const Callbacks& callbacks, TzkSession& session) {
+    TzkSession* pSession = &session;
     TzkTorrent_Manager* pManager = pSession->GetTorrentManager();
     const auto nTotal = static_cast<int64_t>(pManager->GetTotalSize());
     const auto nDownloaded = static_cast<int64_t>(pManager->GetDownloadedSize());

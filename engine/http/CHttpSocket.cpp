@@ -408,13 +408,13 @@ int CHttpSocket::FormatRequestHeader(const char* szHost, const char* szPath, int
     request += "\r\nAccept:*/*\r\n"
                "User-Agent:Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n"
                "Connection:Keep-Alive\r\n";
-    if (nFrom > 0) {
-        request += "Range: bytes=" + std::to_string(nFrom) + "-";
-        if (nTo > nFrom) {
-            request += std::to_string(nTo);
-        }
-        request += "\r\n";
+    // Also from offset 0: without a range the mirror streams the whole file, and the kept
+    // connection is lost after the piece.
+    request += "Range: bytes=" + std::to_string(nFrom) + "-";
+    if (nTo > nFrom) {
+        request += std::to_string(nTo);
     }
+    request += "\r\n";
     request += "\r\n";
     if (request.size() >= static_cast<size_t>(kRequestBufferSize)) {
         m_szRequest[0] = '\0';

@@ -66,7 +66,8 @@ public:
     int Receive(char* pBuffer, int nSize);
     bool CloseSocket();
 
-    // Builds the GET request into the request buffer; its length, or -1 when it does not fit.
+    // Builds the GET request into the request buffer, always with a Range line (open-ended when
+    // nTo <= nFrom); its length, or -1 when it does not fit.
     int FormatRequestHeader(const char* szHost, const char* szPath, int64_t nFrom, int64_t nTo);
     const char* GetRequestText() const { return m_szRequest; }
     // Copies the next header line (with its line end) into szLine; -1 after the last line.

@@ -278,6 +278,7 @@ void TzkHttpDownloadWorker::SendHttpFilePieceMsgResponse(int32_t nLength, int32_
     pAnswer->m_strServerAddress = m_pRequest->m_strServerAddress;
     pAnswer->m_strPeerAddress = m_pRequest->m_strPeerAddress;
     pAnswer->m_strUrl = m_pRequest->m_strUrl;
+    pAnswer->m_nRequestId = m_pRequest->m_nRequestId;
     Deliver(std::move(pAnswer));
 }
 

@@ -1,18 +1,43 @@
 #include "http/TzkHttpTaskQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace TZK::NETWORK {
 
-void TzkHttpTaskQueue::Push(std::unique_ptr<TzkNetMsgBase> pMsg) {
+bool TzkHttpTaskQueue::Push(std::unique_ptr<TzkNetMsgBase> pMsg, uint64_t nRequestId) {
     if (!pMsg) {
-        return;
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_messages.push_back(std::move(pMsg));
+        if (m_messages.size() >= kCapacity) {
+            return false;
+        }
+        m_messages.push_back(Task{nRequestId, std::move(pMsg)});
     }
     m_available.notify_one();
+    return true;
+}
+
+void TzkHttpTaskQueue::Withdraw(const std::vector<uint64_t>& requestIds) {
+    if (requestIds.empty()) {
+        return;
+    }
+    std::vector<uint64_t> ids = requestIds;
+    std::sort(ids.begin(), ids.end());
+    std::deque<Task> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto withdrawn = [&ids](const Task& task) {
+            return task.nRequestId != 0 &&
+                   std::binary_search(ids.begin(), ids.end(), task.nRequestId);
+        };
+        const auto kept = std::stable_partition(m_messages.begin(), m_messages.end(),
+                                                [&](const Task& task) { return !withdrawn(task); });
+        std::move(kept, m_messages.end(), std::back_inserter(dropped));
+        m_messages.erase(kept, m_messages.end());
+    }
 }
 
 std::unique_ptr<TzkNetMsgBase> TzkHttpTaskQueue::TryPop() {
@@ -20,7 +45,7 @@ std::unique_ptr<TzkNetMsgBase> TzkHttpTaskQueue::TryPop() {
     if (m_messages.empty()) {
         return nullptr;
     }
-    std::unique_ptr<TzkNetMsgBase> pMsg = std::move(m_messages.front());
+    std::unique_ptr<TzkNetMsgBase> pMsg = std::move(m_messages.front().pMsg);
     m_messages.pop_front();
     return pMsg;
 }
@@ -31,7 +56,7 @@ std::unique_ptr<TzkNetMsgBase> TzkHttpTaskQueue::WaitPop(const std::atomic<bool>
     if (bStop.load()) {
         return nullptr;
     }
-    std::unique_ptr<TzkNetMsgBase> pMsg = std::move(m_messages.front());
+    std::unique_ptr<TzkNetMsgBase> pMsg = std::move(m_messages.front().pMsg);
     m_messages.pop_front();
     return pMsg;
 }
@@ -48,7 +73,7 @@ size_t TzkHttpTaskQueue::Size() const {
 }
 
 void TzkHttpTaskQueue::Clear() {
-    std::deque<std::unique_ptr<TzkNetMsgBase>> dropped;
+    std::deque<Task> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_messages);

@@ -86,6 +86,8 @@ TzkSession::TzkSession(const std::string& strClientConfigPath, const std::string
 TzkSession::~TzkSession() {
     WriteLog("%s , Begin Quit Session : %s", "TZK::CPEER::TzkSession::~TzkSession", "TRUE");
     m_pRunThread->Stop();
+    // A check of a large file would hold the check thread until the whole file is hashed.
+    m_pDownFileCheck->Cancel();
     m_pCheckThread->Stop();
     if (m_pPing) {
         // A probe waits seconds for echo replies; it must not hold the ping thread's stop.
@@ -111,7 +113,7 @@ void TzkSession::StartThreads() {
 }
 
 void TzkSession::SetCheckedHook(std::function<void()> pfnChecked) {
-    m_pDownFileCheck->SetCheckedHook(std::move(pfnChecked));
+    m_pTorrentMng->SetCheckedHook(std::move(pfnChecked));
 }
 
 int32_t TzkSession::GetInitFlag() const {

@@ -45,8 +45,8 @@ public:
 
     // The host status code of the 200 ms poll.
     int32_t GetInitFlag() const;
-    // Called on the check thread after checks ended, when the status code may have changed.
-    // Set before the threads start.
+    // Called on the run thread once final-check results took effect, when the status code may
+    // have changed. Set before the threads start.
     void SetCheckedHook(std::function<void()> pfnChecked);
 
     // Tells every tracker that this client leaves.

@@ -125,7 +125,8 @@ void TzkSession::OnResponse_RequestPieceInfoToPeer(TzkNetMsgBase* pMsg, TzkNetPe
             return;
         }
         if (response.m_nResult != MSG_OK) {
-            pDownFile->ReleasePeerRequest(pClientPeer->GetPeerId(), response.m_nPieceIndex);
+            pDownFile->ReleasePeerRequest(pClientPeer->GetPeerId(), response.m_nPieceIndex,
+                                          response.m_nRequestId);
             pTorrent->GetStatus().RecordOutcome(SourceOf(response), OUTCOME_INVALID);
             if (response.m_nChannel == MSG_CHANNEL_HTTP) {
                 const bool bNotFound = IsNotFoundAnswer(response);
@@ -163,12 +164,18 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
                                                  const TZK::P2P::GP2PClientPeer& clientPeer,
                                                  TZK::P2P::GP2PDownFile& downFile,
                                                  TZK::P2P::GP2PFile& file, TzkNetPeer* pPeer) {
-    if (m_pTorrentMng->IsPaused()) {
-        return;
-    }
     const uint32_t nChannel = response.m_nChannel;
     const uint32_t nIndex = response.m_nPieceIndex;
     const auto nLength = static_cast<uint32_t>(response.m_Data.size());
+    if (m_pTorrentMng->IsPaused()) {
+        // Nothing is kept while paused: the request ends, bytes counted on arrival are taken
+        // back and the buffer serves the next piece.
+        m_pTorrentMng->DropPausedPiece(pTorrent->GetFileId(), nIndex,
+                                       static_cast<int32_t>(nChannel), nLength,
+                                       response.m_nRequestId);
+        TZK::CORE::TzkBufferPool::Shared().Give(std::move(response.m_Data));
+        return;
+    }
     const std::string strFrom = SourceText(response);
     TzkTorrent_Status& status = pTorrent->GetStatus();
     const bool bFromCurrentUrl = IsFromCurrentUrl(*pTorrent, response);
@@ -203,7 +210,7 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
             AddInvalidSourceInfo(pTorrent->GetFileId(), strFrom, false);
         }
         dropBlocks();
-        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex);
+        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex, response.m_nRequestId);
         status.RecordOutcome(SourceOf(response), OUTCOME_BAD_DATA);
         ReduceDownfailedPieceSize(nChannel, nLength);
         return;
@@ -218,7 +225,7 @@ void TzkSession::OnResponse_PeerRequestFilePiece(const TorrentPtr& pTorrent,
     if (result == GP2PStoreResult::WriteFailed) {
         dropBlocks();
         status.RecordOutcome(SourceOf(response), OUTCOME_BAD_DATA);
-        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex);
+        downFile.ReleasePeerRequest(clientPeer.GetPeerId(), nIndex, response.m_nRequestId);
         ReduceDownfailedPieceSize(nChannel, nLength);
         WriteLog("%s,info=Response of request piece info failed ,PieceIndex=%d,FromAddress=%s",
                  kFilePieceName, int(nIndex), strFrom.c_str());
@@ -271,10 +278,10 @@ void TzkSession::CountUrlError(TzkTorrent& torrent, const std::string& strUrl, b
         }
         m_urlErrors.erase(strUrl);
     }
-    WriteLog("HttpUrl=%s is invalid and need to change one", strUrl.c_str());
-    TzkHttpDown& httpDown = torrent.GetHttpDown();
-    if (!httpDown.GetRandHttpUrl()) {
-        httpDown.ClearUrlChosen();
+    // Answers of one URL fail together (several workers, one dead mirror): only the first
+    // moves the torrent on, the others find the URL left already.
+    if (torrent.GetHttpDown().AdvanceFrom(strUrl)) {
+        WriteLog("HttpUrl=%s is invalid and need to change one", strUrl.c_str());
     }
 }
 

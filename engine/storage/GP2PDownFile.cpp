@@ -4,6 +4,7 @@
 #include "platform/SteadyClock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
 
@@ -336,8 +337,11 @@ GP2PSelection GP2PDownFile::AnswerLocked(int32_t nStatus) const {
 }
 
 GP2PSelection GP2PDownFile::RecordRequestLocked(uint32_t nIndex, int64_t nColumn, uint64_t nNow) {
+    // Process-wide, so that a queue shared by every file can tell requests apart.
+    static std::atomic<uint64_t> s_nLastRequestId{0};
     GP2PSelection answer = AnswerLocked(P2PSELECT_REQUESTED);
     answer.m_nPieceIndex = int32_t(nIndex);
+    answer.m_nRequestId = s_nLastRequestId.fetch_add(1) + 1;
     if (nColumn >= 0) {
         PeerEntry& entry = Entry(size_t(nColumn));
         ++entry.m_nOpenRequests;
@@ -357,6 +361,7 @@ GP2PSelection GP2PDownFile::RecordRequestLocked(uint32_t nIndex, int64_t nColumn
     request.m_nGraceTime = nNow + kGraceMs;
     request.m_PeerId = answer.m_PeerId;
     request.m_nPieceIndex = nIndex;
+    request.m_nRequestId = answer.m_nRequestId;
     return answer;
 }
 
@@ -518,6 +523,24 @@ void GP2PDownFile::SetPiece(uint32_t nIndex) {
     m_Fresh.Erase(nIndex);
 }
 
+void GP2PDownFile::ForgetPieces(const std::vector<uint32_t>& indices) {
+    Lock lock(m_Lock);
+    bool bForgot = false;
+    for (const uint32_t nIndex : indices) {
+        if (nIndex >= m_nMapLength || !IsPresent(nIndex)) {
+            continue;
+        }
+        m_OwnMap[nIndex] = 0;
+        --m_nPresent;
+        bForgot = true;
+        ReleasePieceLocked(nIndex);
+    }
+    if (bForgot) {
+        m_nComplete = 0;
+        RecountNeededLocked();
+    }
+}
+
 void GP2PDownFile::ReleasePieceLocked(uint32_t nIndex) {
     m_Requested[nIndex] = 0;
     EndRequestLocked(nIndex);
@@ -529,16 +552,25 @@ void GP2PDownFile::ReleasePieceLocked(uint32_t nIndex) {
     }
 }
 
-void GP2PDownFile::ReleasePiece(uint32_t nIndex) {
+bool GP2PDownFile::IsOpenRequestLocked(uint32_t nIndex, uint64_t nRequestId) const {
+    if (nRequestId == 0) {
+        return true;
+    }
+    const auto found = m_Requests.find(nIndex);
+    return found != m_Requests.end() && found->second.m_nRequestId == nRequestId;
+}
+
+void GP2PDownFile::ReleasePiece(uint32_t nIndex, uint64_t nRequestId) {
     Lock lock(m_Lock);
-    if (nIndex < m_nMapLength) {
+    if (nIndex < m_nMapLength && IsOpenRequestLocked(nIndex, nRequestId)) {
         ReleasePieceLocked(nIndex);
     }
 }
 
-void GP2PDownFile::ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex) {
+void GP2PDownFile::ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
+                                      uint64_t nRequestId) {
     Lock lock(m_Lock);
-    if (nIndex >= m_nMapLength) {
+    if (nIndex >= m_nMapLength || !IsOpenRequestLocked(nIndex, nRequestId)) {
         return;
     }
     const int64_t nColumn = FindPeerLocked(peerId);

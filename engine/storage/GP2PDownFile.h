@@ -29,6 +29,7 @@ struct GP2PSelection {
     int32_t m_nStatus = P2PSELECT_NOTHING;
     int32_t m_nPieceIndex = -1;
     uint32_t m_nFailCount = 0;
+    uint64_t m_nRequestId = 0; // of the recorded request; unique in the process, never 0
 };
 
 // One open request: the source asked and when the request stops being young (sent + 30 s).
@@ -36,6 +37,7 @@ struct GP2PPieceRequest {
     uint64_t m_nGraceTime = 0; // steady milliseconds
     CORE::TzkDigest m_PeerId;
     uint32_t m_nPieceIndex = 0;
+    uint64_t m_nRequestId = 0;
 };
 
 // The download record of one file: which pieces this engine has and has asked for, from whom,
@@ -113,10 +115,15 @@ public:
 
     // The piece was stored and verified.
     void SetPiece(uint32_t nIndex);
-    // The request for the piece ended without the piece; it becomes selectable again.
-    void ReleasePiece(uint32_t nIndex);
+    // Pieces taken for stored that never reached the disk: they are missing again.
+    void ForgetPieces(const std::vector<uint32_t>& indices);
+    // The request for the piece ended without the piece; it becomes selectable again. With a
+    // request id (not 0), only that request ends: the answer of a request withdrawn meanwhile
+    // changes nothing, so that it does not free the piece's newer request.
+    void ReleasePiece(uint32_t nIndex, uint64_t nRequestId = 0);
     // As ReleasePiece, counting a failed answer of the peer for that piece.
-    void ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex);
+    void ReleasePeerRequest(const CORE::TzkDigest& peerId, uint32_t nIndex,
+                            uint64_t nRequestId = 0);
 
     // Withdraws the requests that ran out (at most once per sweep interval).
     std::vector<GP2PPieceRequest> ClearTimeOutReqPiece();
@@ -164,6 +171,8 @@ private:
     GP2PSelection RecordRequestLocked(uint32_t nIndex, int64_t nColumn, uint64_t nNow);
     void EndRequestLocked(uint32_t nIndex);
     void ReleasePieceLocked(uint32_t nIndex);
+    // Whether the piece's open request is the one given (any request when nRequestId is 0).
+    bool IsOpenRequestLocked(uint32_t nIndex, uint64_t nRequestId) const;
     void WithdrawLocked(std::map<uint32_t, GP2PPieceRequest>::iterator it,
                         std::vector<GP2PPieceRequest>& withdrawn);
 

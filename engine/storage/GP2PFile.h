@@ -159,6 +159,10 @@ public:
     GP2PStoreResult StorePiece(uint32_t nIndex, std::vector<uint8_t>& data);
     // Writes every cached piece and the side file.
     bool WriteCacheData();
+    // Pieces that were verified and cached but could not be written: they are missing again in
+    // the file's map, and the caller tells the download record. nError receives the errno of the
+    // first failed write (0 when none failed since the last call).
+    std::vector<uint32_t> TakeLostPieces(int& nError);
 
     // Verified bytes of one piece by source, and bytes served to peers; saved with the side file.
     void AddDownloadBytes(uint64_t nBytes, int32_t nChannel);
@@ -170,15 +174,19 @@ public:
     uint64_t GetUploadBytes() const;
 
     // Re-hashes every piece of the data file, clears the map bytes of those that fail and adds
-    // their lengths to *pBadBytes (may be null); rewrites the side file.
-    bool PatchFile(uint64_t* pBadBytes);
+    // their lengths to *pBadBytes (may be null); rewrites the side file. *pStop (may be null) is
+    // looked at before every piece: a stopped repair leaves the pieces not yet hashed as they
+    // were and returns false.
+    bool PatchFile(uint64_t* pBadBytes, const std::atomic<bool>* pStop = nullptr);
     // Forgets every piece (the file is downloaded again from scratch); rewrites the side file.
     bool ClearPieceMap();
     // The finished file P has the expected size and its first and last pieces match.
     bool IsCorrectFile(int64_t nExpectedSize);
     // Final check: MD5 of the data file against the file id (skipped when disabled); on success
-    // the file takes its final name and the side file is removed.
-    bool CheckFileMD5();
+    // the file takes its final name and the side file is removed. *pStop (may be null) is looked
+    // at before every stretch read: a stopped check returns false and leaves the file as it was
+    // before the check, complete and waiting for it.
+    bool CheckFileMD5(const std::atomic<bool>* pStop = nullptr);
     // Gives a P.zk data file its final name and removes the side file; nothing for other paths.
     bool RemoveExtension();
 
@@ -243,8 +251,8 @@ private:
     uint64_t OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) const;
     bool ReadStretch(const std::string& strPath, GP2PDigestStep& step, uint64_t nOffset);
     // Reads what the digest lacks and finishes it; empty when the file's pieces are not all on
-    // disk or cannot be read.
-    std::string FinishReadBackDigest();
+    // disk or cannot be read, or when *pStop was set.
+    std::string FinishReadBackDigest(const std::atomic<bool>* pStop);
     bool VerifyEveryPiece(const std::string& strPath);
 
     std::string m_strTargetName;
@@ -280,6 +288,8 @@ private:
 
     // Moves on whenever a stored piece goes missing again; under the file lock.
     uint64_t m_nDataGeneration = 0;
+    std::vector<uint32_t> m_LostPieces; // under the file lock
+    int m_nLostError = 0;
     GP2PReadBackDigest m_Digest; // its own lock comes before the file lock
 
     mutable CORE::TzkMutex m_Lock;

@@ -119,7 +119,7 @@ bool GP2PFile::IsCorrectFile(int64_t nExpectedSize) {
            (m_nPieceCount == 1 || HashStoredPiece(file, buffer, m_nPieceCount - 1));
 }
 
-bool GP2PFile::PatchFile(uint64_t* pBadBytes) {
+bool GP2PFile::PatchFile(uint64_t* pBadBytes, const std::atomic<bool>* pStop) {
     if (!m_bInitialized.load()) {
         WriteLog("%s | %s", kPatchFileName, kGP2PFileNotInitialised);
         return false;
@@ -135,7 +135,12 @@ bool GP2PFile::PatchFile(uint64_t* pBadBytes) {
     // Pieces are read and hashed without the file lock, so serving continues meanwhile.
     std::vector<uint8_t> buffer;
     uint64_t nBad = 0;
+    bool bStopped = false;
     for (uint32_t i = 0; i < m_nPieceCount; ++i) {
+        if (pStop != nullptr && pStop->load()) {
+            bStopped = true;
+            break;
+        }
         if (!ResetPiece(file, buffer, i)) {
             nBad += PieceLengthOf(i);
         }
@@ -143,7 +148,9 @@ bool GP2PFile::PatchFile(uint64_t* pBadBytes) {
     if (pBadBytes != nullptr) {
         *pBadBytes = nBad;
     }
-    return WriteDownFileInfo();
+    // The pieces cleared so far are recorded, so that they are fetched again when the download
+    // resumes; the others keep their marks and meet the next final check.
+    return WriteDownFileInfo() && !bStopped;
 }
 
 bool GP2PFile::ClearPieceMap() {
@@ -158,7 +165,7 @@ bool GP2PFile::ClearPieceMap() {
     return WriteDownFileInfo();
 }
 
-bool GP2PFile::CheckFileMD5() {
+bool GP2PFile::CheckFileMD5(const std::atomic<bool>* pStop) {
     WriteCacheData();
     m_nFileStatus.store(P2PFILE_STATUS_CHECKING);
     if (!m_bMd5Check.load()) {
@@ -172,7 +179,11 @@ bool GP2PFile::CheckFileMD5() {
             strMd5 = CORE::md5().FinalHex();
         }
     } else {
-        strMd5 = FinishReadBackDigest();
+        strMd5 = FinishReadBackDigest(pStop);
+    }
+    if (pStop != nullptr && pStop->load()) {
+        m_nFileStatus.store(P2PFILE_STATUS_ALL_STORED);
+        return false;
     }
     {
         TzkMutexLock lock(m_Lock);

@@ -145,18 +145,20 @@ void GP2PFile::EndDigestStep(GP2PDigestStep& step) {
     step.m_Lock = std::unique_lock<std::mutex>();
 }
 
-std::string GP2PFile::FinishReadBackDigest() {
+std::string GP2PFile::FinishReadBackDigest(const std::atomic<bool>* pStop) {
     if (const auto backlog = GetReadBackBacklog(0, true)) {
         WriteLog("%s , %s : %" PRIu64 " of %" PRId64 " bytes already read back",
                  kReadBackDigestName, GetFilePath().c_str(),
                  uint64_t(m_nFileSize) - backlog->m_nUnhashed, m_nFileSize);
     }
     GP2PDigestStep step;
-    while (BeginDigestStep(step, kDigestStretch, true)) {
+    const auto stopped = [pStop] { return pStop != nullptr && pStop->load(); };
+    while (!stopped() && BeginDigestStep(step, kDigestStretch, true)) {
         step.GetStream().Update(step.GetData(), step.GetLength());
         EndDigestStep(step);
     }
-    if (step.HasFailed()) {
+    // What was hashed stays in the digest: a check that runs again goes on from there.
+    if (step.HasFailed() || stopped()) {
         return std::string();
     }
     std::lock_guard<std::mutex> digestLock(m_Digest.GetLock());

@@ -80,8 +80,9 @@ public:
     // For the final check: lets the digest thread hash the rest of a file whose pieces are all
     // on disk, side by side with the others. Returns when the digest is complete, when the file
     // has nothing on disk the thread could take, or when the thread is not running or makes no
-    // pass for a while; the check then hashes what is left itself.
-    void AwaitReadBackDigest(GP2PFile& file);
+    // pass for a while; the check then hashes what is left itself. Also returns soon after
+    // *pStop (may be null) is set.
+    void AwaitReadBackDigest(GP2PFile& file, const std::atomic<bool>* pStop = nullptr);
 
 private:
     template <typename Body> void StartThread(std::unique_ptr<CORE::TzkThread>& pThread);

@@ -11,6 +11,8 @@ namespace {
 // means it is stuck or stopping.
 constexpr std::chrono::seconds kAwaitPass{1};
 constexpr int kStalledPasses = 3;
+// How often a waiting final check looks at its stop flag.
+constexpr std::chrono::milliseconds kStopLook{50};
 
 } // namespace
 
@@ -77,7 +79,8 @@ GP2PDigestPass GP2PFileMng::DigestPass(std::vector<GP2PDigestStep>& steps) {
     return GP2PDigestPass::Hashed;
 }
 
-void GP2PFileMng::AwaitReadBackDigest(GP2PFile& file) {
+void GP2PFileMng::AwaitReadBackDigest(GP2PFile& file, const std::atomic<bool>* pStop) {
+    const auto stopped = [pStop] { return pStop != nullptr && pStop->load(); };
     {
         std::lock_guard<std::mutex> lock(m_ThreadLock);
         if (!m_pDigesterThread || !m_pDigesterThread->IsRunning()) {
@@ -92,7 +95,7 @@ void GP2PFileMng::AwaitReadBackDigest(GP2PFile& file) {
     }
     uint64_t nUnhashed = UINT64_MAX;
     int nStalls = 0;
-    for (;;) {
+    while (!stopped()) {
         const auto backlog = file.GetReadBackBacklog(UINT64_MAX, true);
         // A file whose rest is not all on disk is no business of the thread: the check finds out.
         if (!backlog || !backlog->EndsFile()) {
@@ -105,9 +108,12 @@ void GP2PFileMng::AwaitReadBackDigest(GP2PFile& file) {
         }
         nUnhashed = backlog->m_nUnhashed;
         std::unique_lock<std::mutex> lock(m_DigestPassLock);
-        const bool bPassed = m_DigestPassDone.wait_for(
-            lock, kAwaitPass, [&] { return m_nDigestPasses != nPasses || m_bQuit.load(); });
-        if (!bPassed || m_bQuit.load()) {
+        const auto passed = [&] { return m_nDigestPasses != nPasses || m_bQuit.load(); };
+        const auto deadline = std::chrono::steady_clock::now() + kAwaitPass;
+        while (!passed() && !stopped() && std::chrono::steady_clock::now() < deadline) {
+            m_DigestPassDone.wait_for(lock, kStopLook, passed);
+        }
+        if (!passed() || m_bQuit.load()) {
             return;
         }
         nPasses = m_nDigestPasses;

@@ -7,6 +7,7 @@
 #include "storage/GP2PSideFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -184,8 +185,15 @@ bool GP2PFile::FlushCacheLocked(InfoSnapshot* pSnapshot) {
             m_DataHandle.WriteAt(entry.m_Buffer.data(), int64_t(nIndex) * m_nPieceSize,
                                  uint32_t(entry.m_nLength)) != entry.m_nLength) {
             // Not on disk: the piece is missing again and will be fetched again.
+            const int nError = m_DataHandle.IsOpen() ? errno : EBADF;
             WriteLog("%s 索引号为[%d]的片数据写入失败", kWriteCacheDataName, int(nIndex));
+            WriteLog("%s , write of piece %d to [%s] failed : %s", kWriteCacheDataName, int(nIndex),
+                     m_FilePath.c_str(), std::strerror(nError));
             MarkPieceLocked(nIndex, false);
+            if (m_LostPieces.empty()) {
+                m_nLostError = nError;
+            }
+            m_LostPieces.push_back(nIndex);
             bOk = false;
         }
     }
@@ -197,6 +205,13 @@ bool GP2PFile::FlushCacheLocked(InfoSnapshot* pSnapshot) {
     }
     *pSnapshot = SnapshotLocked();
     return bOk;
+}
+
+std::vector<uint32_t> GP2PFile::TakeLostPieces(int& nError) {
+    TzkMutexLock lock(m_Lock);
+    nError = m_nLostError;
+    m_nLostError = 0;
+    return std::exchange(m_LostPieces, {});
 }
 
 GP2PFile::InfoSnapshot GP2PFile::SnapshotLocked() {

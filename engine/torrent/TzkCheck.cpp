@@ -35,7 +35,8 @@ bool TzkCheck::IsWaiting(const GP2PDownFile& record) const {
     // A file without its torrent, or whose torrent gave up, is never checked again; counting it
     // would wake the check thread on every run step for nothing.
     const TorrentPtr pTorrent = m_pManager->FindTorrent(record.GetFileKey().GetText());
-    if (!pTorrent || pTorrent->GetStatus().GetState() == TORRENT_CHECK_FAILED) {
+    if (!pTorrent || pTorrent->GetStatus().GetState() == TORRENT_CHECK_FAILED ||
+        pTorrent->HasCheckVerdict()) {
         return false;
     }
     // Pieces that arrive while the file is still pre-allocated lie in P.zk.unfinish; the file
@@ -61,7 +62,7 @@ bool TzkCheck::HasFileToCheck() const {
 }
 
 bool TzkCheck::Check() {
-    if (m_pManager == nullptr) {
+    if (m_pManager == nullptr || m_bCancel.load()) {
         return false;
     }
     // Files that complete together are hashed side by side, one per core: the hash of a file
@@ -74,9 +75,8 @@ bool TzkCheck::Check() {
         }
         checks.clear();
     };
-    size_t nChecked = 0;
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
-        if (!IsWaiting(*pRecord)) {
+        if (m_bCancel.load() || !IsWaiting(*pRecord)) {
             continue;
         }
         const TorrentPtr pTorrent = m_pManager->FindTorrent(pRecord->GetFileKey().GetText());
@@ -84,7 +84,6 @@ bool TzkCheck::Check() {
             continue;
         }
         pRecord->SetCheckStatus(kChecking);
-        ++nChecked;
         const auto check = [this, pTorrent, pRecord] {
             CheckMD5(pTorrent->GetFileDescription(), *pRecord);
         };
@@ -98,9 +97,6 @@ bool TzkCheck::Check() {
         }
     }
     joinAll();
-    if (nChecked > 0 && m_pfnChecked) {
-        m_pfnChecked();
-    }
     return !WaitingRecords().empty();
 }
 
@@ -112,15 +108,20 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         return;
     }
     TzkTorrent_Status& status = pTorrent->GetStatus();
-    if (status.GetState() == TORRENT_CHECK_FAILED) {
+    if (status.GetState() == TORRENT_CHECK_FAILED || pTorrent->HasCheckVerdict()) {
         return;
     }
     try {
         WriteLog("%s,info=FileName:[%s],FileSize=%" PRId64 " , File MD5 Checking , Waiting...",
                  kCheckMD5Name, file.m_strFileName.c_str(), file.m_nFileSize);
         const GP2PFileMng::FilePtr pFile = GP2PFileMng::Instance()->GetP2PFile(file.m_fileKey);
-        GP2PFileMng::Instance()->AwaitReadBackDigest(*pFile);
-        if (pFile->CheckFileMD5()) {
+        GP2PFileMng::Instance()->AwaitReadBackDigest(*pFile, &m_bCancel);
+        const bool bMatches = pFile->CheckFileMD5(&m_bCancel);
+        if (!bMatches && m_bCancel.load()) {
+            Abandon(record, file.m_strFileName);
+            return;
+        }
+        if (bMatches) {
             if (pFile->IsCompleteFile()) {
                 Passed(pTorrent, record);
                 return;
@@ -140,7 +141,12 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
             return;
         }
         uint64_t nBadBytes = 0;
-        if (!pFile->PatchFile(&nBadBytes)) {
+        const bool bPatched = pFile->PatchFile(&nBadBytes, &m_bCancel);
+        if (!bPatched && m_bCancel.load()) {
+            Abandon(record, file.m_strFileName);
+            return;
+        }
+        if (!bPatched) {
             GiveUp(pTorrent, record);
             WriteLog("%s , PatchFile is failed,FileName=%s", kCheckMD5Name,
                      pFile->GetFilePath().c_str());
@@ -171,8 +177,7 @@ void TzkCheck::CheckMD5(const TzkFileDescription& file, GP2PDownFile& record) {
         status.ResetFigures();
         status.AddDownloadBytes(pFile->GetPeerBytes(), pFile->GetHttpBytes());
         SetFailedChecks(pTorrent, nFailed + 1);
-        pTorrent->SetFinished(false);
-        status.SetState(TORRENT_DOWNLOADING);
+        pTorrent->PostCheckVerdict(TORRENT_DOWNLOADING);
         m_pManager->AddDownloadedTotalSize(-static_cast<int64_t>(nBadBytes));
         WriteLog("%s,FileName:[%s],info=[%s],fileId=[%s/Check:%s],Invalid data size = %" PRIu64
                  ",DownFailedNum=%d,DownFailedMaxNum=%d",
@@ -190,8 +195,8 @@ void TzkCheck::Passed(const TorrentPtr& pTorrent, GP2PDownFile& record) {
     record.SetCompleteFlag(2);
     const std::string& strName = pTorrent->GetFileName();
     WriteLog("%s,[First]FileName:[%s ] is DOWNLOADED_FINISHED", kCheckMD5Name, strName.c_str());
-    TzkTorrent_Status& status = pTorrent->GetStatus();
-    status.SetState(TORRENT_VERIFIED);
+    const TzkTorrent_Status& status = pTorrent->GetStatus();
+    pTorrent->PostCheckVerdict(TORRENT_VERIFIED);
     m_pManager->DownFinishTorrentIncrement();
     if (m_pTracker != nullptr) {
         // The tracker learns of the complete file at once, not at the next periodic update.
@@ -205,7 +210,13 @@ void TzkCheck::Passed(const TorrentPtr& pTorrent, GP2PDownFile& record) {
 
 void TzkCheck::GiveUp(const TorrentPtr& pTorrent, GP2PDownFile& record) {
     record.SetCheckStatus(kCheckFailed);
-    pTorrent->GetStatus().SetState(TORRENT_CHECK_FAILED);
+    pTorrent->PostCheckVerdict(TORRENT_CHECK_FAILED);
+}
+
+void TzkCheck::Abandon(GP2PDownFile& record, const std::string& strFileName) {
+    record.SetCheckStatus(kNotChecked);
+    WriteLog("%s,info=FileName:[%s],check stopped: the engine stops", kCheckMD5Name,
+             strFileName.c_str());
 }
 
 uint32_t TzkCheck::FailedChecks(const TorrentPtr& pTorrent) const {

@@ -5,6 +5,7 @@
 #include "storage/GP2PDownFile.h"
 #include "storage/GP2PDownFileMng.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,7 +23,8 @@ class TzkTrackerLink;
 
 // The final whole-file check of complete download files, run by the session's check thread:
 // the MD5 of the data file against the file id, the final name on success, and on failure the
-// repair of the bad pieces, which are downloaded again, at most five times per torrent.
+// repair of the bad pieces, which are downloaded again, at most five times per torrent. The
+// torrent's new state is posted to the torrent (PostCheckVerdict) for the run thread to apply.
 class TzkCheck {
 public:
     // Lets the block-mode plug-in forget a piece the check cleared.
@@ -40,13 +42,8 @@ public:
     TzkCheck(const TzkCheck&) = delete;
     TzkCheck& operator=(const TzkCheck&) = delete;
 
-    // Told after checks ended (passed, repaired or given up), so that the host can hear of the
-    // new states before its next status poll.
-    using CheckedFn = std::function<void()>;
-
     // These are set before the check thread starts.
     void SetPieceDropper(PieceDropFn pfnDrop) { m_pfnDropPiece = std::move(pfnDrop); }
-    void SetCheckedHook(CheckedFn pfnChecked) { m_pfnChecked = std::move(pfnChecked); }
     void SetTrackerLink(TzkTrackerLink* pTracker) { m_pTracker = pTracker; }
 
     // True when a file waits for its check (the run step then wakes the check thread): its
@@ -55,6 +52,9 @@ public:
     virtual bool HasFileToCheck() const;
     // One pass over the waiting files; true when files still wait afterwards.
     virtual bool Check();
+    // Any thread: checks and repairs under way end within a stretch or a piece, leaving their
+    // files complete and unchecked for the next run; later passes check nothing.
+    void Cancel() { m_bCancel.store(true); }
     // The check of one file.
     void CheckMD5(const TzkFileDescription& file, TZK::P2P::GP2PDownFile& record);
 
@@ -69,13 +69,15 @@ private:
     void Passed(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record);
     void Repair(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record, uint32_t nFailed);
     void GiveUp(const TorrentPtr& pTorrent, TZK::P2P::GP2PDownFile& record);
+    // A check or repair that Cancel ended: the record waits for the next run's check.
+    void Abandon(TZK::P2P::GP2PDownFile& record, const std::string& strFileName);
     // The torrent's failed-check count; a torrent made anew under the same id starts at 0.
     uint32_t FailedChecks(const TorrentPtr& pTorrent) const;
     void SetFailedChecks(const TorrentPtr& pTorrent, uint32_t nCount);
 
     TzkTorrent_Manager* m_pManager;
+    std::atomic<bool> m_bCancel{false};
     PieceDropFn m_pfnDropPiece;
-    CheckedFn m_pfnChecked;
     TzkTrackerLink* m_pTracker = nullptr;
 
     struct FailureCount {

@@ -17,6 +17,21 @@ void TzkHttpDown::SetHttpUrlList(const std::vector<std::string>& urls) {
 
 bool TzkHttpDown::GetRandHttpUrl() {
     std::lock_guard<std::mutex> guard(m_lock);
+    return TakeNextLocked();
+}
+
+bool TzkHttpDown::AdvanceFrom(const std::string& strFailedUrl) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (strFailedUrl != m_strCurrentUrl) {
+        return false;
+    }
+    if (!TakeNextLocked()) {
+        m_bUrlChosen = false;
+    }
+    return true;
+}
+
+bool TzkHttpDown::TakeNextLocked() {
     while (!m_urls.empty()) {
         m_strCurrentUrl = m_urls.front();
         m_urls.pop_front();

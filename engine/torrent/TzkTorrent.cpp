@@ -471,6 +471,23 @@ void TzkTorrent::Resume() {
     }
 }
 
+bool TzkTorrent::ApplyCheckVerdict() {
+    const int32_t nVerdict = m_nCheckVerdict.exchange(kNoVerdict);
+    if (nVerdict == kNoVerdict) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (nVerdict == TORRENT_DOWNLOADING) {
+        m_bFinished.store(false);
+    }
+    if (m_status.GetState() == TORRENT_PAUSED) {
+        m_nSavedState.store(nVerdict);
+    } else {
+        m_status.SetState(nVerdict);
+    }
+    return true;
+}
+
 void TzkTorrent::ClearPeerPieceReqByFileID() {
     static const char* const kName = "TZK::CPEER::TzkTorrent::ClearPeerPieceReqByFileID";
     TZK::P2P::GP2PDownFileMng::DownFilePtr pDownFile = FindDownFile(kName);

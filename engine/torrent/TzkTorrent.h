@@ -22,12 +22,17 @@
 namespace TZK {
 namespace CPEER {
 
+class TzkTorrent;
+
 // What a torrent works with besides its own file: the file registries, the known peers, the
 // tracker client, the network peer, this engine's NAT type, the clock and its settings. The
 // manager gives it to every torrent it sets up.
 struct TzkTorrentContext {
     using SecondsClock = std::function<uint64_t()>; // steady seconds
     using NatTypeSource = std::function<uint16_t()>;
+    // Verified pieces of the torrent's file did not reach the disk (errno nError, nBytes
+    // bytes); they are missing again. Called on the run thread.
+    using WriteFailedFn = std::function<void(TzkTorrent& torrent, int nError, uint64_t nBytes)>;
 
     TZK::P2P::GP2PFileMng* m_pFileMng = nullptr;
     TZK::P2P::GP2PDownFileMng* m_pDownFileMng = nullptr;
@@ -35,6 +40,7 @@ struct TzkTorrentContext {
     TzkTrackerLink* m_pTracker = nullptr; // null: no tracker
     TzkPeerLink* m_pPeerLink = nullptr;   // null: nothing is sent to peers
     NatTypeSource m_natType;              // unset: 0 (unknown)
+    WriteFailedFn m_onWriteFailed;        // unset: only the record learns of it
     SecondsClock m_clock;                 // unset: the steady clock
     TzkTorrentSettings m_settings;
 };
@@ -102,6 +108,16 @@ public:
     // The file is downloaded again from scratch.
     void RepeatDown();
 
+    // The final check's verdict, the state it leads to (32 verified, 29 repaired and downloading
+    // again, 33 given up). The check thread posts it and the run thread applies it before the
+    // torrent's next step, so that the state has one writer: a verdict written straight into
+    // the state could be overwritten by a step that had read the state just before.
+    void PostCheckVerdict(int32_t nState) { m_nCheckVerdict.store(nState); }
+    bool HasCheckVerdict() const { return m_nCheckVerdict.load() != kNoVerdict; }
+    // Run thread: applies a posted verdict (to the saved state while the torrent is paused);
+    // true when there was one.
+    bool ApplyCheckVerdict();
+
     // Asks a peer for its piece map of this file.
     void PeerFileRequest(const TZK::P2P::GP2PClientPeerMng::PeerPtr& pPeer);
 
@@ -129,12 +145,16 @@ private:
     void ReqPeerFileInfoIng(const PeerList& peers);
     void Download(const PeerList& peers);
     void AdaptRequestTimeouts(TZK::P2P::GP2PDownFile& downFile, uint32_t nProgress);
+    // Pieces the file could not write are missing again in the record, and counted no more.
+    void ReleaseLostPieces(TZK::P2P::GP2PFile& file, TZK::P2P::GP2PDownFile& downFile);
     void WithdrawTimedOut(TZK::P2P::GP2PDownFile& downFile);
     void RequestFromPeers(TZK::P2P::GP2PDownFile& downFile);
     void P2PDownload(int32_t nPieceIndex, const TZK::CORE::TzkDigest& peerId,
                      TZK::P2P::GP2PDownFile& downFile);
     void RequestFromHttp(TZK::P2P::GP2PDownFile& downFile);
-    void SendHttpRequest(uint32_t nPieceIndex, TZK::P2P::GP2PDownFile& downFile);
+    // False when the request could not be queued (its piece is free again).
+    bool SendHttpRequest(const TZK::P2P::GP2PSelection& selection,
+                         TZK::P2P::GP2PDownFile& downFile);
     bool IsValidUrl();
     void RequestPeersToPeer(const PeerList& peers);
     void ClearPeerPieceReqByFileID();
@@ -166,8 +186,11 @@ private:
     TzkTorrentContext m_context;
     mutable TzkNoTrackerLink m_noTracker; // stands in while no tracker client is set
 
-    std::mutex m_lock; // Download, Pause and Resume
+    static constexpr int32_t kNoVerdict = -1;
+
+    std::mutex m_lock; // Download, Pause, Resume and applying a check verdict
     std::atomic<int32_t> m_nSavedState{-1};
+    std::atomic<int32_t> m_nCheckVerdict{kNoVerdict};
     std::atomic<bool> m_bFirstPeerPiece{false};
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bFinished{false};

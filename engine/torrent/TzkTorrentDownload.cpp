@@ -10,6 +10,7 @@
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 
 #include <cinttypes>
+#include <cstring>
 
 namespace TZK {
 namespace CPEER {
@@ -89,6 +90,7 @@ void TzkTorrent::Download(const PeerList& peers) {
     if (pFile->GetPieceCount() != 0) {
         pDownFile->SetPieceCount(pFile->GetPieceCount());
     }
+    ReleaseLostPieces(*pFile, *pDownFile);
     const uint32_t nProgress = static_cast<uint32_t>(m_status.GetProgress());
     AdaptRequestTimeouts(*pDownFile, nProgress);
     WithdrawTimedOut(*pDownFile);
@@ -128,13 +130,39 @@ void TzkTorrent::AdaptRequestTimeouts(GP2PDownFile& downFile, uint32_t nProgress
     }
 }
 
+void TzkTorrent::ReleaseLostPieces(TZK::P2P::GP2PFile& file, GP2PDownFile& downFile) {
+    int nError = 0;
+    const std::vector<uint32_t> lost = file.TakeLostPieces(nError);
+    if (lost.empty()) {
+        return;
+    }
+    downFile.ForgetPieces(lost);
+    uint64_t nBytes = 0;
+    for (const uint32_t nIndex : lost) {
+        nBytes += file.GetPieceLength(nIndex);
+    }
+    m_status.TakeBackVerifiedBytes(nBytes);
+    WriteLog("%s , %u verified pieces of %s did not reach the disk (%s): fetched again",
+             "TZK::CPEER::TzkTorrent::ReleaseLostPieces", unsigned(lost.size()),
+             GetFileName().c_str(), std::strerror(nError));
+    if (m_context.m_onWriteFailed) {
+        m_context.m_onWriteFailed(*this, nError, nBytes);
+    }
+}
+
 void TzkTorrent::WithdrawTimedOut(GP2PDownFile& downFile) {
+    std::vector<uint64_t> queued;
     for (const TZK::P2P::GP2PPieceRequest& request : downFile.ClearTimeOutReqPiece()) {
         TZK::NETWORK::TzkNetAddress source;
         if (SourceOf(request.m_PeerId, downFile, source)) {
             m_status.RecordOutcome(source, OUTCOME_TIMEOUT);
         }
+        if (request.m_PeerId == downFile.GetSelfId()) {
+            queued.push_back(request.m_nRequestId);
+        }
     }
+    // One still waiting for a worker would be fetched besides the request that replaces it.
+    TZK::NETWORK::TzkHttpTaskQueue::Instance()->Withdraw(queued);
 }
 
 bool TzkTorrent::SourceOf(const TZK::CORE::TzkDigest& peerId, const GP2PDownFile& downFile,
@@ -237,18 +265,21 @@ void TzkTorrent::RequestFromHttp(GP2PDownFile& downFile) {
             RequestFromPeers(downFile);
             return;
         }
-        SendHttpRequest(nIndex, downFile);
+        if (!SendHttpRequest(selection, downFile)) {
+            return;
+        }
     }
 }
 
-void TzkTorrent::SendHttpRequest(uint32_t nPieceIndex, GP2PDownFile& downFile) {
+bool TzkTorrent::SendHttpRequest(const GP2PSelection& selection, GP2PDownFile& downFile) {
+    const auto nPieceIndex = static_cast<uint32_t>(selection.m_nPieceIndex);
     try {
         TZK::P2P::GP2PFileMng::FilePtr pFile = FindFile();
         if (!pFile) {
             downFile.ReleasePiece(nPieceIndex);
             WriteLog("%s error=%s", "TZK::CPEER::TzkTorrent::HttpDownload",
                      TZK::P2P::invalid_p2p_file().what());
-            return;
+            return false;
         }
         const uint64_t nPieceSize = pFile->GetPieceSize();
         const uint64_t nFileSize = static_cast<uint64_t>(pFile->GetFileSize());
@@ -267,11 +298,20 @@ void TzkTorrent::SendHttpRequest(uint32_t nPieceIndex, GP2PDownFile& downFile) {
         pRequest->m_RequesterId = downFile.GetSelfId();
         pRequest->m_PieceDigest = pFile->GetPieceHash(nPieceIndex);
         pRequest->m_strUrl = m_httpDown.GetCurrentUrl();
+        pRequest->m_nRequestId = selection.m_nRequestId;
+        if (!TZK::NETWORK::TzkHttpTaskQueue::Instance()->Push(std::move(pRequest),
+                                                              selection.m_nRequestId)) {
+            // The workers have enough to do; the piece waits for a later step.
+            downFile.ReleasePiece(nPieceIndex);
+            return false;
+        }
         m_status.RecordRequest(TzkTorrent_Status::HttpSource(), nPieceIndex, true);
         m_status.SetSourceHeldCount(TzkTorrent_Status::HttpSource(), nPieceCount);
-        TZK::NETWORK::TzkHttpTaskQueue::Instance()->Push(std::move(pRequest));
+        return true;
     } catch (const std::exception& e) {
         WriteLog("%s error=%s", "TZK::CPEER::TzkTorrent::SendHttpRequest", e.what());
+        downFile.ReleasePiece(nPieceIndex);
+        return false;
     }
 }
 
@@ -314,6 +354,7 @@ void TzkTorrent::HttpDownload() {
     }
     // Requests that an HTTP worker never answered would hold the file's HTTP slots for good.
     std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseLostPieces(*pFile, *pDownFile);
     AdaptRequestTimeouts(*pDownFile, static_cast<uint32_t>(m_status.GetProgress()));
     WithdrawTimedOut(*pDownFile);
     RequestFromHttp(*pDownFile);

@@ -100,6 +100,10 @@ void TzkTorrent_Manager::SetStartThreadHook(StartThreadHook pfnHook, void* pUser
 
 void TzkTorrent_Manager::SetInitState(int32_t nState) {
     m_nInitState.store(nState);
+    SendInitStateEvent(nState);
+}
+
+void TzkTorrent_Manager::SendInitStateEvent(int32_t nState) {
     InitStateCallback pfnCallback = nullptr;
     void* pUser = nullptr;
     {

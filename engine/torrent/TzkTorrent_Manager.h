@@ -80,6 +80,9 @@ public:
     void SetStartThreadHook(StartThreadHook pfnHook, void* pUser);
     int32_t GetInitState() const { return m_nInitState.load(); }
     void SetInitState(int32_t nState);
+    // Verified pieces of a torrent's file did not reach the disk (run thread): a full disk
+    // pauses the download and tells the host (code 10), a read-only folder stops the torrent.
+    void OnWriteFailed(TzkTorrent& torrent, int nError, uint64_t nBytes);
 
     // The peer network (not owned); without one the manager sets up no peers.
     void SetNetwork(TzkManagerNetwork* pNetwork) { m_pNetwork = pNetwork; }
@@ -141,7 +144,11 @@ public:
     // A piece that arrived while paused is dropped: its request ends and the bytes counted on
     // its arrival (block mode of its channel) are taken back.
     void DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex, int32_t nChannel,
-                         uint64_t nLength);
+                         uint64_t nLength, uint64_t nRequestId = 0);
+
+    // Called on the run thread after a run step applied final-check verdicts, so that the host
+    // hears of the new states before its next status poll. Set before the run thread starts.
+    void SetCheckedHook(std::function<void()> pfnChecked) { m_pfnChecked = std::move(pfnChecked); }
 
     // The tracker's answer to this engine's registration, for the torrents waiting for it.
     void OnPeerRegisterResult(bool bResult);
@@ -180,6 +187,8 @@ public:
     void AddTorrent(const TorrentPtr& pTorrent);
 
 private:
+    // Tells the host of a state (through the initialisation-state callback) without taking it.
+    void SendInitStateEvent(int32_t nState);
     bool OnInitConfig();
     bool InitClientConfig();
     bool InitServerConfig();
@@ -263,6 +272,7 @@ private:
     mutable std::atomic<TZK::P2P::GP2PFileMng*> m_pFileMng{nullptr};
     mutable std::atomic<TZK::P2P::GP2PDownFileMng*> m_pDownFileMng{nullptr};
     FreeSpaceProbe m_freeSpace;
+    std::function<void()> m_pfnChecked;
 
     std::atomic<int32_t> m_nInitState{MNG_INIT_BUILT};
     std::atomic<uint16_t> m_nNatType{0};

@@ -5,8 +5,11 @@
 #include "config/TzkLoadConfig.h"
 #include "core/TzkExceptions.h"
 #include "core/TzkLog.h"
+#include "http/TzkHttpTaskQueue.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace TZK {
 namespace CPEER {
@@ -59,6 +62,9 @@ void TzkTorrent_Manager::SetupTorrent(const TorrentPtr& pTorrent) {
     context.m_pTracker = &Tracker();
     context.m_pPeerLink = m_pPeerLink.load();
     context.m_natType = [this] { return GetNatType(); };
+    context.m_onWriteFailed = [this](TzkTorrent& torrent, int nError, uint64_t nBytes) {
+        OnWriteFailed(torrent, nError, nBytes);
+    };
     if (m_clock) {
         context.m_clock = [clock = m_clock] { return clock() / 1000; };
     }
@@ -238,8 +244,11 @@ void TzkTorrent_Manager::HolePunchingPass() {
 
 void TzkTorrent_Manager::TorrentPass(bool bActive) {
     size_t nVerified = 0;
+    bool bChecked = false;
     const std::vector<TorrentPtr> torrents = GetTorrents();
     for (const TorrentPtr& pTorrent : torrents) {
+        // Also while paused: the host learns that a file is verified whatever the pause.
+        bChecked = pTorrent->ApplyCheckVerdict() || bChecked;
         TZK::P2P::GP2PFileMng::FilePtr pFile;
         if (FileMng()->FindP2PFile(pTorrent->GetFileDescription().m_fileKey, pFile)) {
             if (pFile->GetCreateStatus() == TZK::P2P::P2PFILE_CREATE_ERROR) {
@@ -268,6 +277,9 @@ void TzkTorrent_Manager::TorrentPass(bool bActive) {
         AddDownloadedTotalSize(static_cast<int64_t>(GetTotalSize()));
         m_bAllDownloaded.store(true);
     }
+    if (bChecked && m_pfnChecked) {
+        m_pfnChecked();
+    }
 }
 
 void TzkTorrent_Manager::RefreshSpeeds(TzkTorrent& torrent, bool bPaused) {
@@ -293,6 +305,32 @@ void TzkTorrent_Manager::RefreshSpeeds(TzkTorrent& torrent, bool bPaused) {
     }
     status.SetSpeeds(speeds.m_nPeers + speeds.m_nHttp, speeds.m_nPeers, speeds.m_nHttp,
                      speeds.m_nNetwork);
+}
+
+void TzkTorrent_Manager::OnWriteFailed(TzkTorrent& torrent, int nError, uint64_t nBytes) {
+    static const char* const kName = "TZK::CPEER::TzkTorrent_Manager::OnWriteFailed";
+    AddDownloadedTotalSize(-static_cast<int64_t>(nBytes));
+    switch (nError) {
+    case ENOSPC:
+    case EDQUOT:
+        // Fetching on would only lose the next pieces too; the user frees space and resumes.
+        if (!IsPaused()) {
+            WriteLog("%s , the disk of [%s] is full: the download pauses", kName,
+                     torrent.GetFolder().c_str());
+            Pause();
+            SendInitStateEvent(MNG_NO_DISK_SPACE);
+        }
+        break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        WriteLog("%s , the folder [%s] cannot be written (%s): FileName=%s", kName,
+                 torrent.GetFolder().c_str(), std::strerror(nError), torrent.GetFileName().c_str());
+        torrent.GetStatus().SetState(TORRENT_PATH_ERROR);
+        break;
+    default:
+        break;
+    }
 }
 
 void TzkTorrent_Manager::Pause() {
@@ -344,6 +382,13 @@ void TzkTorrent_Manager::WithdrawRequests(const std::string& strFileId,
     if (withdrawn.empty()) {
         return;
     }
+    std::vector<uint64_t> queued;
+    for (const TZK::P2P::GP2PPieceRequest& request : withdrawn) {
+        if (request.m_PeerId == downFile.GetSelfId()) {
+            queued.push_back(request.m_nRequestId);
+        }
+    }
+    TZK::NETWORK::TzkHttpTaskQueue::Instance()->Withdraw(queued);
     const TorrentPtr pTorrent = FindTorrent(strFileId);
     for (const TZK::P2P::GP2PPieceRequest& request : withdrawn) {
         if (!pTorrent) {
@@ -365,12 +410,12 @@ void TzkTorrent_Manager::WithdrawRequests(const std::string& strFileId,
 }
 
 void TzkTorrent_Manager::DropPausedPiece(const std::string& strFileId, uint32_t nPieceIndex,
-                                         int32_t nChannel, uint64_t nLength) {
+                                         int32_t nChannel, uint64_t nLength, uint64_t nRequestId) {
     TzkFileId key;
     key.Set(strFileId.c_str());
     TZK::P2P::GP2PDownFileMng::DownFilePtr pDownFile;
     if (DownFileMng()->GetDownFile(key, pDownFile)) {
-        pDownFile->ReleasePiece(nPieceIndex);
+        pDownFile->ReleasePiece(nPieceIndex, nRequestId);
     }
     ReduceDownfailedPieceSize(nChannel, nLength);
 }

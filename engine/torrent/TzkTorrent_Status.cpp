@@ -1,5 +1,6 @@
 #include "torrent/TzkTorrent_Status.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -153,6 +154,13 @@ void TzkTorrent_Status::AddVerifiedBytes(const TzkNetAddress& source, uint64_t n
         pRecord->m_nBytesReceived += nLength;
         ++pRecord->m_nPiecesReceived;
     }
+}
+
+void TzkTorrent_Status::TakeBackVerifiedBytes(uint64_t nLength) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const uint64_t nVerified = m_nVerifiedBytes.load();
+    m_nVerifiedBytes.store(nVerified - std::min(nVerified, nLength));
+    UpdateProgressLocked();
 }
 
 void TzkTorrent_Status::UpdateProgressLocked() {

@@ -127,6 +127,8 @@ public:
     // A piece stored and verified: channel 1 is HTTP, anything else peers.
     void AddVerifiedBytes(const TZK::NETWORK::TzkNetAddress& source, uint64_t nLength,
                           uint32_t nChannel);
+    // Verified bytes that were lost before they reached the disk (never below 0).
+    void TakeBackVerifiedBytes(uint64_t nLength);
     uint64_t GetVerifiedBytes() const { return m_nVerifiedBytes.load(); }
     uint64_t GetPeerBytes() const { return m_nPeerBytes.load(); }
     uint64_t GetHttpBytes() const { return m_nHttpBytes.load(); }

@@ -313,3 +313,47 @@ TEST_F(CorvaneApi, LateStatusRegistrationSeesEventsButNoPolls) {
     EXPECT_EQ(lookups.load(), 2) << "caption and text of the failure prompt";
     EXPECT_EQ(engine.ReleaseDownEng(), 1);
 }
+
+// A host whose threads call exports while others build and release engines: no export meets a
+// session or a process-wide object being destroyed, and no engine is built twice.
+TEST_F(CorvaneApi, ExportsRaceInitAndReleaseSafely) {
+    const size_t threadsBefore = ThreadCount();
+    std::atomic<bool> done{false};
+    const std::string config = (dir / "missing.xml").string();
+    const std::string down = (dir / "down").string();
+    const auto lifecycle = [&] {
+        for (int round = 0; round < 15; ++round) {
+            engine.InitDownEng(config.c_str(), down.c_str(), "1.0");
+            engine.ReleaseDownEng();
+        }
+    };
+    const auto caller = [&] {
+        char buffer[512];
+        int32_t nat = 0;
+        int64_t a = 0, b = 0, c = 0;
+        while (!done.load()) {
+            engine.StartWork();
+            engine.PauseWork();
+            engine.ResumeWork();
+            engine.GetDownLoadFileDir(buffer, sizeof(buffer));
+            engine.GetCurrentVersion(buffer, sizeof(buffer));
+            engine.GetCollectDataInfo(&nat, &a, &b, &c);
+            engine.GetClientPeerID(buffer, sizeof(buffer));
+            engine.SetDownLoadFileDir("");
+        }
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.emplace_back(caller);
+    }
+    std::thread first(lifecycle);
+    std::thread second(lifecycle);
+    first.join();
+    second.join();
+    done = true;
+    for (std::thread& t : callers) {
+        t.join();
+    }
+    EXPECT_EQ(engine.ReleaseDownEng(), 0) << "every engine built was released";
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "an engine thread outlived its release";
+}

@@ -118,7 +118,7 @@ TEST_F(DownFileNginxTest, FetchesExactByteRanges) {
     const int32_t mib = 1024 * 1024;
     CDownFile file;
     for (const Range& range :
-         {Range{0, mib, 20}, Range{mib, mib, 21},
+         {Range{0, mib, 21}, Range{mib, mib, 21},
           Range{5 * mib + 123, static_cast<int32_t>(kFileSize) - 5 * mib - 123, 21},
           Range{static_cast<int64_t>(kFileSize) - 1, 1, 21}}) {
         const Fetched fetched = Fetch(file, Url("/data.bin"), range.offset, range.length);
@@ -131,7 +131,8 @@ TEST_F(DownFileNginxTest, FetchesExactByteRanges) {
     }
     const std::vector<std::string> log = LogLines(4);
     ASSERT_GE(log.size(), 4u);
-    EXPECT_NE(std::string::npos, log[0].find(" 200 \"-\" /data.bin")) << "offset 0 sends no Range";
+    EXPECT_NE(std::string::npos, log[0].find(" 206 \"bytes=0-1048575\""))
+        << "offset 0 asks for its range too, not the whole file";
     EXPECT_NE(std::string::npos, log[1].find(" 206 \"bytes=1048576-2097151\""));
 }
 

@@ -59,13 +59,13 @@ std::string Expected(const std::string& host, const std::string& range) {
     return std::string(kHead) + "Host:" + host + "\r\n" + kTail + range + "\r\n";
 }
 
-const std::string kNoRange = Expected("mirror.example", "");
+const std::string kFromZero = Expected("mirror.example", "Range: bytes=0-99\r\n");
 const std::string kClosed = Expected("mirror.example:8080", "Range: bytes=100-199\r\n");
 const std::string kOpenEnd = Expected("mirror.example", "Range: bytes=100-\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestTextTest,
-    testing::Values(RequestCase{"offset0", 80, 0, 99, kNoRange.c_str()},
+    testing::Values(RequestCase{"offset0", 80, 0, 99, kFromZero.c_str()},
                     RequestCase{"portAndRange", 8080, 100, 199, kClosed.c_str()},
                     RequestCase{"toEqualsFrom", 80, 100, 100, kOpenEnd.c_str()},
                     RequestCase{"toBelowFrom", 80, 100, 50, kOpenEnd.c_str()}),

@@ -219,10 +219,13 @@ TEST_F(HttpWorkerNginxTest, ParallelWorkersDeliverEveryPieceExactly) {
     }
     EXPECT_EQ(pieceCount, indices.size());
     EXPECT_EQ(pieceCount, answers.All().size()) << "no block responses in normal mode";
-    // Piece 0 goes without a Range line; the worker still took only its length.
+    // Piece 0 asks for its range too: no answer streams the whole file.
     const std::vector<std::string> log = LogLines("?parallel", pieceCount);
+    EXPECT_EQ(0, std::count_if(log.begin(), log.end(), [](const std::string& line) {
+                  return line.find(" 200 ") != std::string::npos;
+              }));
     EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& line) {
-                  return line.find(" 200 \"-\" ") != std::string::npos;
+                  return line.find(" 206 \"bytes=0-65535\"") != std::string::npos;
               }));
 }
 
@@ -278,7 +281,7 @@ TEST_F(HttpWorkerNginxTest, BlockModeReportsEachBlockBeforeThePiece) {
         {16384, 2, 16384, {8192, 8192}},       // a multiple of the block size: no short block
         {20000, 4, 20000, {8192, 8192, 3616}}, // last block = length mod block size
         {24000, 87, 14152, {8192, 5960}},      // the file's last piece, shorter than its size
-        {8192, 0, 8192, {8192}},               // piece 0: no Range line
+        {8192, 0, 8192, {8192}},               // piece 0
     };
     const std::string url = Url("/data.bin?blocks");
     for (const BlockCase& c : cases) {
@@ -306,7 +309,7 @@ TEST_F(HttpWorkerNginxTest, BlockModeReportsEachBlockBeforeThePiece) {
     const std::vector<std::string> log = LogLines("?blocks", cases.size());
     ASSERT_EQ(cases.size(), log.size());
     EXPECT_NE(std::string::npos, log[2].find(" 206 \"bytes=2088000-2102151\" "));
-    EXPECT_NE(std::string::npos, log[3].find(" 200 \"-\" "));
+    EXPECT_NE(std::string::npos, log[3].find(" 206 \"bytes=0-8191\" "));
 }
 
 TEST_F(HttpWorkerNginxTest, NotFoundIsNotRetried) {
@@ -489,6 +492,27 @@ TEST(HttpTaskQueue, WaitingTakerWakesForAPushAndForItsStop) {
     EXPECT_EQ(TZK::NETWORK::ID_OF_NET_MSG_PEER_PIECE_REQUEST, queue.TryPop()->GetMsgId());
     queue.Clear();
     EXPECT_EQ(0u, queue.Size());
+}
+
+TEST(HttpTaskQueue, WithdrawnRequestsLeaveAndAFullQueueRefuses) {
+    TzkHttpTaskQueue queue;
+    for (uint32_t index = 0; index < 4; ++index) {
+        auto request = std::make_unique<TzkPeerPieceRequestMsg>();
+        request->m_nPieceIndex = index;
+        ASSERT_TRUE(queue.Push(std::move(request), 100 + index));
+    }
+    queue.Withdraw({101, 103, 0, 999});
+    std::vector<uint32_t> left;
+    while (auto msg = queue.TryPop()) {
+        left.push_back(static_cast<TzkPeerPieceRequestMsg&>(*msg).m_nPieceIndex);
+    }
+    EXPECT_EQ(left, (std::vector<uint32_t>{0, 2}));
+
+    for (size_t i = 0; i < TzkHttpTaskQueue::kCapacity; ++i) {
+        ASSERT_TRUE(queue.Push(std::make_unique<TzkPeerPieceRequestMsg>(), 0));
+    }
+    EXPECT_FALSE(queue.Push(std::make_unique<TzkPeerPieceRequestMsg>(), 0));
+    EXPECT_EQ(queue.Size(), TzkHttpTaskQueue::kCapacity);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DownloadFixture.h"
 
 #include "config/TzkLoadConfig.h"
+#include "core/TzkBufferPool.h"
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
@@ -297,6 +298,31 @@ TEST_F(SessionPiecesTest, PeerPiecesAreJoinedFromBlocksAndABadOneIsCollectedAfre
     EXPECT_FALSE(m_download->file->IsPieceExist(4));
 }
 
+TEST_F(SessionPiecesTest, AnswerWhilePausedEndsItsRequestAndGivesItsBytesBack) {
+    Config()->m_bHttpIsStartBlockDown = true;
+    const TZK::P2P::GP2PSelection selection = m_download->record->SelectForHttp();
+    ASSERT_EQ(selection.m_nStatus, TZK::P2P::P2PSELECT_REQUESTED);
+    const auto index = uint32_t(selection.m_nPieceIndex);
+    HttpBlocks(index);
+    const uint64_t received = Manager()->GetReceivedBytes();
+    ASSERT_GT(received, 0u) << "block mode counts the blocks as they come";
+    Manager()->Pause();
+    // Room in the pool for the buffer to come back.
+    while (TZK::CORE::TzkBufferPool::Shared().GetKeptCount() >=
+           TZK::CORE::TzkBufferPool::kMaxKept) {
+        TZK::CORE::TzkBufferPool::Shared().Take(1);
+    }
+    const size_t kept = TZK::CORE::TzkBufferPool::Shared().GetKeptCount();
+    auto answer = HttpAnswer(index, kUrl1);
+    answer->m_nRequestId = selection.m_nRequestId;
+    Deliver(std::move(answer));
+    EXPECT_FALSE(m_download->record->IsRequested(index)) << "the piece can be asked for again";
+    EXPECT_FALSE(m_download->file->IsPieceExist(index)) << "nothing is stored while paused";
+    EXPECT_EQ(Manager()->GetReceivedBytes(), 0u);
+    EXPECT_EQ(TZK::CORE::TzkBufferPool::Shared().GetKeptCount(), kept + 1)
+        << "the piece's buffer serves the next one";
+}
+
 TEST_F(SessionPiecesTest, PieceThatIsPresentLeavesTheFileAlone) {
     Torrent().GetStatus().RecordRequest(TzkTorrent_Status::HttpSource(), 0, true);
     Deliver(HttpAnswer(0, kUrl1));
@@ -307,6 +333,8 @@ TEST_F(SessionPiecesTest, PieceThatIsPresentLeavesTheFileAlone) {
 }
 
 TEST_F(SessionPiecesTest, LastPieceWakesTheCheckThreadWhichFinishesTheFile) {
+    // The run step applies the check's verdict.
+    Manager()->SetInitState(MNG_INITIALISED);
     m_session->StartThreads();
     // Through the session's own network peer, as its HTTP workers deliver.
     for (uint32_t index = 0; index < m_download->package.pieceCount; ++index) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <filesystem>
 
 using namespace storagetest;
@@ -165,6 +167,27 @@ TEST(PieceIo, PatchFileClearsDamagedPiecesAndCountsTheirBytes) {
     EXPECT_EQ(f.file.GetFileStatus(), P2PFILE_STATUS_DOWNLOADING);
     StorePieces(f.file, f.package, "00010000001");
     EXPECT_TRUE(f.file.CheckFileMD5());
+}
+
+TEST(PieceIo, StoppedCheckAndRepairLeaveTheFileAsTheyFoundIt) {
+    OpenedFile f(10 * 1000, 1000, 1);
+    StorePieces(f.file, f.package, "");
+    std::string data = f.package.content;
+    data[3500] ^= 1; // piece 3
+    testsupport::WriteFile(f.Zk(), data);
+    const std::atomic<bool> stop{true};
+
+    EXPECT_FALSE(f.file.CheckFileMD5(&stop));
+    EXPECT_EQ(f.file.GetFileStatus(), P2PFILE_STATUS_ALL_STORED) << "still waits for its check";
+    EXPECT_EQ(f.file.GetComputedMD5(), "");
+    uint64_t nBad = 0;
+    EXPECT_FALSE(f.file.PatchFile(&nBad, &stop));
+    EXPECT_EQ(MapText(f.file.GetPieceMap()), "1111111111") << "no piece was hashed";
+    EXPECT_TRUE(fs::exists(f.Zk()));
+
+    const std::atomic<bool> go{false};
+    ASSERT_TRUE(f.file.PatchFile(&nBad, &go));
+    EXPECT_EQ(MapText(f.file.GetPieceMap()), "111.111111");
 }
 
 TEST(PieceIo, FinalCheckGivesTheFileItsNameAndRemovesTheSideFile) {

@@ -6,6 +6,7 @@
 #include "config/TzkLoadConfig.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
+#include "storage/GP2PFileInfo.h"
 
 #include "LogCapture.h"
 #include "StorageFixtures.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 
@@ -170,6 +173,59 @@ TEST_F(TorrentRunTest, ArrivalWhilePausedReleasesThePieceAndTakesItsBytesBack) {
     EXPECT_EQ(manager->GetDownloadedSize(), 0u);
     EXPECT_FALSE(record->IsRequested(request->m_nPieceIndex));
     EXPECT_EQ(record->GetOpenHttpRequests(), nOpen - 1);
+}
+
+// A data file whose writes fail with "no space left" (/dev/full), found with a valid side file.
+TEST_F(TorrentRunTest, PiecesLostToAFullDiskAreFetchedAgainAndTheHostIsTold) {
+    std::filesystem::create_directories(dir / "down");
+    std::filesystem::create_symlink("/dev/full", dir / "down" / "game.bin.zk");
+    TZK::P2P::GP2PFileInfo info;
+    info.m_nAllocatedLength = info.m_nFileSize = uint64_t(package.Size());
+    info.m_nPieceSize = package.pieceSize;
+    std::memcpy(info.m_szFileId, package.id.GetText(), TZK::P2P::GP2PFileInfo::kIdLength);
+    info.m_PieceMap.assign(package.pieceCount, 0);
+    testsupport::WriteFile(dir / "down" / "game.bin.zk.info", [&] {
+        const std::vector<uint8_t> bytes = info.Encode();
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    manager->ResetTotals(static_cast<uint64_t>(package.Size()));
+    auto torrent = manager->LoadTorrent(description, "");
+    manager->SetInitState(MNG_INITIALISED);
+    manager->StartDownload();
+    RunSteps(torrent, 4);
+    ASSERT_EQ(torrent->GetStatus().GetState(), TORRENT_DOWNLOADING);
+    TZK::P2P::GP2PFileMng::FilePtr file;
+    ASSERT_TRUE(files.FindP2PFile(package.id, file));
+    TZK::P2P::GP2PDownFileMng::DownFilePtr record;
+    ASSERT_TRUE(downFiles.GetDownFile(package.id, record));
+
+    // As the piece handlers store what arrives: the write cache holds the pieces until the last.
+    for (uint32_t index = 0; index < package.pieceCount; ++index) {
+        const std::string piece = package.Piece(index);
+        if (file->StorePiece(index, piece.data(), uint32_t(piece.size())) ==
+            TZK::P2P::GP2PStoreResult::Stored) {
+            record->SetPiece(index);
+            manager->AddVerifiedBytes(piece.size(), 1);
+        }
+    }
+    ASSERT_FALSE(file->IsPieceExist(0)) << "the flush failed";
+    std::vector<int32_t> events;
+    manager->SetInitStateCallback(
+        [](void* user, int32_t state) {
+            static_cast<std::vector<int32_t>*>(user)->push_back(state);
+        },
+        &events);
+    RunSteps(torrent, 1);
+    EXPECT_EQ(record->GetPresentCount(), 0u) << "pieces that never reached the disk";
+    EXPECT_FALSE(record->IsComplete());
+    EXPECT_EQ(manager->GetDownloadedSize(), 0u);
+    EXPECT_TRUE(manager->IsPaused()) << "fetching on would lose the next pieces too";
+    EXPECT_EQ(events, std::vector<int32_t>{MNG_NO_DISK_SPACE});
+    EXPECT_EQ(manager->GetInitState(), MNG_INITIALISED);
+    const std::vector<std::string> lines = log.Finish();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("is full: the download pauses") != std::string::npos;
+    }));
 }
 
 TEST_F(TorrentRunTest, CheckWaitsOnlyForRecordsWhoseTorrentWantsIt) {

@@ -133,6 +133,18 @@ TEST(TzkHttpDown, EmptyFirstUrlIsSkippedOnceAndTheRestKeptInOrder) {
               1);
 }
 
+TEST(TzkHttpDown, FailuresOfOneUrlReportedTogetherMoveOnOnce) {
+    TzkHttpDown http;
+    http.SetHttpUrlList({"http://a/f", "http://b/f", "http://c/f"});
+    EXPECT_TRUE(http.AdvanceFrom("http://a/f"));
+    EXPECT_FALSE(http.AdvanceFrom("http://a/f")) << "the torrent left that URL already";
+    EXPECT_EQ(http.GetCurrentUrl(), "http://b/f") << "a good URL was skipped";
+    EXPECT_TRUE(http.AdvanceFrom("http://b/f"));
+    EXPECT_TRUE(http.AdvanceFrom("http://c/f"));
+    EXPECT_EQ(http.GetCurrentUrl(), "http://c/f") << "the last URL stays";
+    EXPECT_FALSE(http.IsUrlChosen());
+}
+
 TEST(TzkHttpDown, NoUrlsLeaveNoneChosen) {
     TzkHttpDown http;
     http.SetHttpUrlList({});

@@ -2,6 +2,8 @@
 // each other with and without a tracker, where piece requests go, and when requests run out.
 #include "TorrentRig.h"
 
+#include "http/TzkHttpTaskQueue.h"
+
 #include "net/messages/TzkNetMsgIds.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 
@@ -229,6 +231,21 @@ TEST(TorrentStep, HttpOnlyTorrentWithdrawsUnansweredRequests) {
     rig.AdvanceSeconds(61);
     rig.Steps(1);
     EXPECT_EQ(rig.TakeHttpRequests().size(), 2u) << "one step fills both freed slots";
+}
+
+TEST(TorrentStep, RequestsThatRanOutWhileQueuedLeaveTheQueue) {
+    TorrentRig rig(kFileSize, kPieceSize, DOWN_MODE_HTTP_ONLY);
+    rig.Steps(4);
+    ASSERT_EQ(TZK::NETWORK::TzkHttpTaskQueue::Instance()->Size(), 2u);
+    // No worker took them (a slow line): they run out and their pieces are asked for again.
+    rig.AdvanceSeconds(151);
+    rig.Steps(1);
+    const auto requests = rig.TakeHttpRequests();
+    ASSERT_EQ(requests.size(), 2u) << "a withdrawn request would be fetched twice";
+    for (const auto& request : requests) {
+        EXPECT_TRUE(rig.record->IsRequested(request->m_nPieceIndex));
+    }
+    EXPECT_NE(requests[0]->m_nRequestId, requests[1]->m_nRequestId);
 }
 
 TEST(TorrentStep, HttpOnlyTorrentTurnsToPeersOnAnOpenNat) {

@@ -2,7 +2,7 @@
 // look can be read off the screen: buttons and their looks under real pointer input, progress
 // bars, animated pictures, static texts that fit their text, and how texts are drawn.
 
-#include "DialogTestSupport.h"
+#include "ControlTestKit.h"
 #include "GoldenImage.h"
 #include "SkinFixture.h"
 
@@ -29,18 +29,6 @@ constexpr int kTop = 100;
 constexpr RECT kPanelRect{kLeft, kTop, kLeft + 460, kTop + 270};
 // A spot of the panel that no control covers.
 constexpr POINT kEmptySpot{kLeft + 400, kTop + 235};
-
-std::string RangeXml(int x, int y, int width, int height, const std::string& aim = "") {
-    return "<Range><Size cx=\"" + std::to_string(width) + "\" cy=\"" + std::to_string(height) +
-           "\"/><Anchors><Anchor position=\"LeftTop\" aimPosition=\"" +
-           (aim.empty() ? "LeftTop" : "RightTop") + "\"" +
-           (aim.empty() ? "" : " anchorAim=\"" + aim + "\"") + "><Offset x=\"" + std::to_string(x) +
-           "\" y=\"" + std::to_string(y) + "\"/></Anchor></Anchors></Range>";
-}
-
-std::string ImageBackground(const std::string& file) {
-    return "<Background><Image file=\"" + file + "\"/></Background>";
-}
 
 std::string Controls() {
     return "<Button name=\"Full\">" + RangeXml(10, 50, 60, 30) + "<Normal>" +
@@ -89,11 +77,6 @@ std::string Texts() {
         y += 28;
     }
     return xml;
-}
-
-std::string Frame(const std::string& name, const std::string& controls) {
-    return "<Frame name=\"" + name + "\"><Background><Solid red=\"40\" green=\"40\" " +
-           "blue=\"48\"/></Background><Controls>" + controls + "</Controls></Frame>";
 }
 
 class Controls : public DialogTest {

@@ -5,12 +5,20 @@
 #include "ui/framework/ThreadWindows.h"
 #include "ui/resources/Backgrounds.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace uitest {
+
+std::uint64_t NextSequence() {
+    static std::atomic<std::uint64_t> next{0};
+    return next.fetch_add(1);
+}
 
 using namespace BrimbleUI;
 
@@ -18,7 +26,7 @@ LRESULT TestWindow::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
                                    int& handled) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_seen.push_back(Seen{message, wParam, lParam, std::this_thread::get_id()});
+        m_seen.push_back(Seen{message, wParam, lParam, std::this_thread::get_id(), NextSequence()});
     }
     if (handler) {
         if (const std::optional<LRESULT> result = handler(message, wParam, lParam)) {
@@ -62,20 +70,60 @@ void FakeInput::MoveTo(int x, int y) {
     XSync(m_display, False);
 }
 
-void FakeInput::Button(bool press) {
-    XTestFakeButtonEvent(m_display, 1, press ? True : False, CurrentTime);
+void FakeInput::Button(bool press, unsigned button) {
+    XTestFakeButtonEvent(m_display, button, press ? True : False, CurrentTime);
     XSync(m_display, False);
 }
 
+void FakeInput::Click(int x, int y, unsigned button) {
+    MoveTo(x, y);
+    Button(true, button);
+    Button(false, button);
+}
+
 void FakeInput::Key(unsigned long keysym, bool press) {
-    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), press ? True : False,
-                      CurrentTime);
+    XTestFakeKeyEvent(m_display, KeycodeFor(keysym), press ? True : False, CurrentTime);
     XSync(m_display, False);
 }
 
 void FakeInput::Tap(unsigned long keysym) {
     Key(keysym, true);
     Key(keysym, false);
+}
+
+void FakeInput::Type(const std::u32string& text) {
+    for (char32_t c : text) {
+        // Latin-1 keysyms are the code points; others are 0x1000000 + the code point.
+        Tap(c < 0x100 ? static_cast<unsigned long>(c) : 0x1000000UL + c);
+    }
+}
+
+unsigned FakeInput::KeycodeFor(unsigned long keysym) {
+    if (const KeyCode mapped = XKeysymToKeycode(m_display, keysym); mapped != 0) {
+        return mapped;
+    }
+    for (const auto& [spareSym, spareCode] : m_spareKeys) {
+        if (spareSym == keysym) {
+            return spareCode;
+        }
+    }
+    // A key without symbols gets this one, for the rest of the test: changing it back while a
+    // client may still look up its last press would race.
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(m_display, &low, &high);
+    for (int code = high; code >= low; --code) {
+        if (XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(code), 0, 0) == NoSymbol &&
+            std::none_of(m_spareKeys.begin(), m_spareKeys.end(),
+                         [code](const auto& spare) { return spare.second == unsigned(code); })) {
+            KeySym symbols[2] = {static_cast<KeySym>(keysym), static_cast<KeySym>(keysym)};
+            XChangeKeyboardMapping(m_display, code, 2, symbols, 1);
+            XSync(m_display, False);
+            m_spareKeys.emplace_back(keysym, static_cast<unsigned>(code));
+            return static_cast<unsigned>(code);
+        }
+    }
+    return 0;
 }
 
 void FrameworkTest::SetUp() {

@@ -14,7 +14,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -28,7 +30,12 @@ struct Seen {
     BrimbleUI::WPARAM wParam;
     BrimbleUI::LPARAM lParam;
     std::thread::id thread;
+    // Order of arrival across all recording windows of the process.
+    std::uint64_t sequence;
 };
+
+// The next number of the process-wide arrival order.
+std::uint64_t NextSequence();
 
 // A window handle (the owner filter of its node) that records every message and lets a test
 // handle some of them.
@@ -63,12 +70,20 @@ public:
     FakeInput(const FakeInput&) = delete;
     FakeInput& operator=(const FakeInput&) = delete;
     void MoveTo(int x, int y);
-    void Button(bool press);
+    // Button 1 is the left, 3 the right; 4 and 5 turn the wheel forward and back.
+    void Button(bool press, unsigned button = 1);
+    void Click(int x, int y, unsigned button = 1);
     void Key(unsigned long keysym, bool press);
     void Tap(unsigned long keysym);
+    // Types text as a keyboard would: each character a key press. Characters the keyboard map
+    // lacks (CJK, emoji) are given spare keys of their own, as input tools do.
+    void Type(const std::u32string& text);
 
 private:
+    unsigned KeycodeFor(unsigned long keysym);
+
     ::_XDisplay* m_display;
+    std::vector<std::pair<unsigned long, unsigned>> m_spareKeys; // keysym, keycode
 };
 
 class FrameworkTest : public testing::Test {

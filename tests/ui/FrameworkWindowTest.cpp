@@ -219,21 +219,39 @@ TEST_F(UiFramework, CallsFromOtherThreadsRunOnTheUiThread) {
             }
             return std::nullopt;
         };
+        TestWindow doomed;
+        ASSERT_TRUE(doomed.CreateAt(&root, u"Doomed", RECT{30, 0, 50, 20}));
+        RECT buttonOnScreen{};
+        button.GetWindowRect(&buttonOnScreen);
         std::atomic<int> wasEnabled{-1};
         std::atomic<int> wasVisible{-1};
         std::atomic<bool> foundChild{false};
+        std::atomic<bool> sameRect{false};
+        std::atomic<int> movedFromWorker{-1};
         std::thread worker([&] {
             IWindow* node = button.m_pWnd;
             foundChild = root.m_pWnd->GetChild(u"Button") == node;
+            RECT rect{};
+            sameRect = node->GetWindowRect(&rect) == 1 && rect == buttonOnScreen;
+#ifdef NDEBUG
+            // UI-thread-only: refused (debug builds stop at an assertion instead).
+            movedFromWorker = node->SetWindowPos(nullptr, 5, 5, 0, 0, UISWP_NOSIZE);
+#endif
             wasEnabled = node->EnableWindow(0);
             wasVisible = node->ShowWindow(0, 0);
             node->SendMessageW(UIM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"12.5KB/s"));
             node->InvalidateRect(nullptr);
+            // Posted to the UI thread, which destroys the node when it gets there.
+            doomed.m_pWnd->Destroy();
             root.m_pWnd->PostMessageW(UIM_CLOSE, 0, 0);
         });
         EXPECT_EQ(CBrimbleApp::Instance().SystemKernel()->Run(), 0);
         worker.join();
         EXPECT_TRUE(foundChild);
+        EXPECT_TRUE(sameRect);
+#ifdef NDEBUG
+        EXPECT_EQ(movedFromWorker, 0);
+#endif
         EXPECT_EQ(wasEnabled, 1);
         EXPECT_EQ(wasVisible, 1);
         EXPECT_EQ(textLength, 8u);
@@ -242,6 +260,11 @@ TEST_F(UiFramework, CallsFromOtherThreadsRunOnTheUiThread) {
         ASSERT_EQ(button.Count(WM_SHOWWINDOW), 2u);
         EXPECT_EQ(button.Of(WM_SHOWWINDOW)[1].thread, ui);
         EXPECT_EQ(button.Of(UIM_SETTEXT).at(0).thread, ui);
+        ASSERT_EQ(doomed.Count(WM_DESTROY), 1u);
+        EXPECT_EQ(doomed.Of(WM_DESTROY)[0].thread, ui);
+        // It went before the close request that the worker posted after it: the worker's request,
+        // not the end of the root, destroyed it.
+        EXPECT_LT(doomed.Of(WM_DESTROY)[0].sequence, root.Of(UIM_CLOSE).at(0).sequence);
     });
 }
 

@@ -4,8 +4,8 @@
 #include "BrimbleUI/BrimbleContainer.h"
 #include "BrimbleUI/BrimbleMessages.h"
 
-#include "ui/containers/ControlFactories.h"
 #include "ui/containers/WindowTreeDump.h"
+#include "ui/controls/ControlRegistry.h"
 #include "ui/controls/StyleWords.h"
 #include "ui/platform/Utf16.h"
 #include "ui/resources/ResMgr.h"
@@ -221,8 +221,8 @@ int CContainer::Create(CWindow* parent, const RECT* rect, IXmlWndRes* res, const
         m_background = nullptr;
     }
     for (IXmlNode* control : controls) {
-        if (ControlFactory factory = FindControlFactory(control->GetName())) {
-            factory(m_pWnd, res, control);
+        if (const ControlClass* controlClass = FindControlClass(control->GetName())) {
+            controlClass->fromXml(m_pWnd, res, control);
         }
     }
     // The program sees these first and may close the window meanwhile.

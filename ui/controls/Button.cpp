@@ -5,7 +5,6 @@
 #include "ui/controls/ControlPlacement.h"
 #include "ui/controls/ControlXml.h"
 #include "ui/framework/FrameWnd.h"
-#include "ui/framework/WndClassRegistry.h"
 #include "ui/resources/TextPainter.h"
 
 #include <algorithm>
@@ -14,26 +13,9 @@ namespace BrimbleUI {
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered =
-    RegisterWndClass(UIWC_BUTTON, []() -> CWndKernel* { return new CButton; });
-
 constexpr int kContentInset = 2;
 
 } // namespace
-
-CButton::~CButton() {
-    for (Look& look : m_looks) {
-        if (look.background != nullptr) {
-            look.background->Destroy();
-        }
-        if (look.font != nullptr) {
-            look.font->Release();
-        }
-    }
-    if (m_icon != nullptr) {
-        m_icon->Release();
-    }
-}
 
 LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam, int& handled) {
     handled = 1;
@@ -55,7 +37,7 @@ LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
             SetState(Hover);
         }
         SetCursor(ws::Cursor::Hand);
-        if (m_host != nullptr && !m_host->Ui().IsKeyDown(ws::VK_LBUTTON)) {
+        if (Host() != nullptr && !Host()->Ui().IsKeyDown(ws::VK_LBUTTON)) {
             m_pressed = false;
         }
         return 0;
@@ -66,7 +48,7 @@ LRESULT CButton::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_LBUTTONUP:
         SetState(Hover);
-        if (m_pressed && m_parent != nullptr && IsEnabled() && !Click()) {
+        if (m_pressed && Parent() != nullptr && IsEnabled() && !Click()) {
             return 0;
         }
         m_pressed = false;
@@ -94,20 +76,8 @@ LRESULT CButton::SetLook(WPARAM index, const StateStyle* style) {
         return 0;
     }
     Look& look = m_looks[index];
-    if (style->background != nullptr) {
-        style->background->Copy();
-    }
-    if (look.background != nullptr) {
-        look.background->Destroy();
-    }
-    look.background = style->background;
-    if (style->font != nullptr) {
-        style->font->AddRef();
-    }
-    if (look.font != nullptr) {
-        look.font->Release();
-    }
-    look.font = style->font;
+    look.background = SkinRef<IBackground>::Share(style->background);
+    look.font = SkinRef<IFont>::Share(style->font);
     look.color = style->textColor;
     look.hasColor = style->hasColor != 0;
     look.defined = true;
@@ -119,11 +89,7 @@ LRESULT CButton::SetIcon(IImage* icon) {
     if (icon == nullptr) {
         return 0;
     }
-    icon->AddRef();
-    if (m_icon != nullptr) {
-        m_icon->Release();
-    }
-    m_icon = icon;
+    m_icon = SkinRef<IImage>::Share(icon);
     InvalidateRect(nullptr);
     return 1;
 }
@@ -134,33 +100,33 @@ void CButton::SetState(State state) {
 }
 
 bool CButton::Click() {
-    m_parent->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
+    Parent()->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(Name().c_str()));
     // The click may have closed the window the button was part of.
-    return m_host != nullptr;
+    return Host() != nullptr;
 }
 
 void CButton::SetText(const char16_t* text) {
-    m_text = text != nullptr ? text : u"";
+    SetTextValue(text);
     InvalidateRect(nullptr);
-    if ((m_style & UIBS_FIX) == 0) {
+    if ((Style() & UIBS_FIX) == 0) {
         return;
     }
-    const TextSize size = MeasureText(m_looks[UIBL_NORMAL].font, m_text);
+    const TextSize size = MeasureText(m_looks[UIBL_NORMAL].font.Get(), Text());
     long long width = size.width + 2LL * kContentInset;
     long long height = size.height;
-    if (m_icon != nullptr) {
+    if (m_icon) {
         width += m_icon->GetWidth() + kContentInset;
         height = std::max<long long>(height, m_icon->GetHeight());
     }
-    FitControlSize(*this, m_range, width + static_cast<long long>(m_margins.left) + m_margins.right,
-                   height + 2LL * kContentInset + m_margins.top + m_margins.bottom);
+    FitControlSize(*this, Range(), width + static_cast<long long>(Margins().left) + Margins().right,
+                   height + 2LL * kContentInset + Margins().top + Margins().bottom);
 }
 
 const CButton::Look& CButton::CurrentLook() {
     unsigned index = m_state;
     if (!IsEnabled()) {
         index = UIBL_DISABLED;
-    } else if (m_host != nullptr && m_host->GetFocus() == this) {
+    } else if (Host() != nullptr && Host()->GetFocus() == this) {
         index = UIBL_HOVER;
     }
     return m_looks[index].defined ? m_looks[index] : m_looks[UIBL_NORMAL];
@@ -173,18 +139,18 @@ void CButton::Paint(HDC dc) {
     const Look& look = CurrentLook();
     RECT rect{};
     GetClientRect(&rect);
-    if (look.background != nullptr) {
+    if (look.background) {
         look.background->Draw(dc, &rect, 1);
     }
     rect = RECT{rect.left + kContentInset, rect.top + kContentInset, rect.right - kContentInset,
                 rect.bottom - kContentInset};
-    if (m_icon != nullptr) {
+    if (m_icon) {
         m_icon->DrawAt(dc, rect.left, rect.top + (RectHeight(rect) - m_icon->GetHeight()) / 2, 0);
         rect.left += m_icon->GetWidth() + kContentInset;
     }
-    if (!m_text.empty()) {
+    if (!Text().empty()) {
         SetTextColor(dc, look.hasColor ? look.color : Color{0, 0, 0, 0});
-        DrawText(dc, look.font, m_text, rect,
+        DrawText(dc, look.font.Get(), Text(), rect,
                  DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
 }
@@ -197,8 +163,8 @@ namespace {
 // colour from the first occurrence of the look element, or none when that one has no colour.
 struct LookXml {
     bool present = false;
-    IBackground* background = nullptr;
-    IFont* font = nullptr;
+    SkinRef<IBackground> background;
+    SkinRef<IFont> font;
     Color color{0, 0, 0, 0};
     bool hasColor = false;
 };
@@ -207,14 +173,15 @@ LookXml ReadLook(const ControlXml& xml, const char16_t* element) {
     LookXml look;
     for (IXmlNode* node : xml.All(element)) {
         look.present = true;
-        if (look.background == nullptr) {
+        if (!look.background) {
             if (IXmlNode* background = node->FindChild(u"Background")) {
-                look.background = LoadBackground(xml.Res(), background);
+                look.background =
+                    SkinRef<IBackground>::Adopt(LoadBackground(xml.Res(), background));
             }
         }
-        if (look.font == nullptr) {
+        if (!look.font) {
             if (IXmlNode* font = node->FindChild(u"Font")) {
-                look.font = LoadFont(xml.Res(), font);
+                look.font = SkinRef<IFont>::Adopt(LoadFont(xml.Res(), font));
             }
         }
         if (IXmlNode* color = node->FindChild(u"TextColor")) {
@@ -236,35 +203,24 @@ IWindow* CreateButton(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (!xml.IsValid()) {
         return nullptr;
     }
-    IRange* range = xml.LoadFirstRange();
-    CWndKernel* button = PlaceControl(parent, UIWC_BUTTON, xml.Style(kStyles), xml.Name(), range,
-                                      Reuse::OnSkinChange);
+    CWndKernel* button =
+        PlaceControl(parent, xml, UIWC_BUTTON, xml.Style(kStyles), Reuse::OnSkinChange);
     if (button == nullptr) {
-        if (range != nullptr) {
-            range->Destroy();
-        }
         return nullptr;
     }
-    HandOverRange(button, range);
     static const char16_t* const kLookElements[] = {u"Normal", u"Hover", u"Pushed", u"Disable"};
     for (WPARAM index = 0; index <= UIBL_DISABLED; ++index) {
         const LookXml look = ReadLook(xml, kLookElements[index]);
-        if (!look.present) {
-            continue;
-        }
-        StateStyle style{look.background, look.font, look.color, look.hasColor ? 1 : 0};
-        button->SendMessageW(UIM_BUTTON_SETSTATE, index, reinterpret_cast<LPARAM>(&style));
-        if (look.background != nullptr) {
-            look.background->Destroy();
-        }
-        if (look.font != nullptr) {
-            look.font->Release();
+        if (look.present) {
+            StateStyle style{look.background.Get(), look.font.Get(), look.color,
+                             look.hasColor ? 1 : 0};
+            button->SendMessageW(UIM_BUTTON_SETSTATE, index, reinterpret_cast<LPARAM>(&style));
         }
     }
     if (IXmlNode* iconElement = xml.First(u"Icon")) {
-        if (IImage* icon = LoadImageW(res, iconElement)) {
-            button->SendMessageW(UIM_BUTTON_SETICON, 0, reinterpret_cast<LPARAM>(icon));
-            icon->Release();
+        const auto icon = SkinRef<IImage>::Adopt(LoadImageW(res, iconElement));
+        if (icon) {
+            button->SendMessageW(UIM_BUTTON_SETICON, 0, reinterpret_cast<LPARAM>(icon.Get()));
         }
     }
     if (IXmlNode* text = xml.First(u"Text"); text != nullptr && *text->GetText() != u'\0') {

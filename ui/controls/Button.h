@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -10,23 +11,23 @@ namespace BrimbleUI {
 // A press and release on the button sends WM_COMMAND (0, its name) to its parent.
 class CButton final : public CWndKernel {
 public:
-    CButton() { m_classId = UIWC_BUTTON; }
+    CButton() : CWndKernel(UIWC_BUTTON) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
 
 private:
+    ~CButton() override = default;
     enum State { Normal = 0, Hover = 1, Pushed = 2 };
 
     struct Look {
-        IBackground* background = nullptr;
-        IFont* font = nullptr;
+        SkinRef<IBackground> background;
+        SkinRef<IFont> font;
         Color color{0, 0, 0, 0};
         bool hasColor = false;
         bool defined = false;
     };
 
-    ~CButton() override;
     LRESULT SetLook(WPARAM index, const StateStyle* style);
     LRESULT SetIcon(IImage* icon);
     void SetState(State state);
@@ -37,7 +38,7 @@ private:
     const Look& CurrentLook();
 
     Look m_looks[4];
-    IImage* m_icon = nullptr;
+    SkinRef<IImage> m_icon;
     State m_state = Normal;
     bool m_pressed = false;
 };

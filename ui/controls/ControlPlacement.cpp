@@ -3,8 +3,10 @@
 #include "BrimbleUI/BrimbleApp.h"
 #include "BrimbleUI/BrimbleMessages.h"
 
+#include "ui/framework/SystemKernel.h"
 #include "ui/framework/WndKernel.h"
 #include "ui/resources/ResMgr.h"
+#include "ui/resources/SkinRef.h"
 
 #include <algorithm>
 
@@ -15,14 +17,14 @@ namespace {
 // Window coordinates travel in 16 bits.
 constexpr long long kLargestSize = 32767;
 
+} // namespace
+
 bool SkinChangeRunning() {
     return static_cast<CResMgr*>(CBrimbleApp::Instance().ResourceMgr())->IsReloading();
 }
 
-} // namespace
-
 CWndKernel* PlaceControl(IWindow* parent, WndClass cls, std::uint32_t style, const char16_t* name,
-                         IRange* range, Reuse reuse) {
+                         IRange* range, Reuse reuse, TopLevel topLevel) {
     CWndKernel* existing = parent != nullptr ? AsKernel(parent->GetChild(name)) : nullptr;
     if (existing != nullptr && existing->ClassId() != cls) {
         existing = nullptr;
@@ -39,15 +41,22 @@ CWndKernel* PlaceControl(IWindow* parent, WndClass cls, std::uint32_t style, con
     if (range != nullptr) {
         range->GetRect(parent, &rect);
     }
-    return AsKernel(CBrimbleApp::Instance().SystemKernel()->CreateWnd(parent, cls, style, nullptr,
-                                                                      name, &rect, nullptr));
+    auto* kernel = static_cast<CSystemKernel*>(CBrimbleApp::Instance().SystemKernel());
+    if (parent == nullptr && topLevel == TopLevel::Popup) {
+        return AsKernel(kernel->CreatePopup(cls, style, nullptr, name, rect, nullptr));
+    }
+    return AsKernel(kernel->CreateWnd(parent, cls, style, nullptr, name, &rect, nullptr));
 }
 
-void HandOverRange(IWindow* control, IRange* range) {
-    control->SendMessageW(UIM_SETRANGE, 0, reinterpret_cast<LPARAM>(range));
-    if (range != nullptr) {
-        range->Destroy();
+CWndKernel* PlaceControl(IWindow* parent, const ControlXml& xml, WndClass cls, std::uint32_t style,
+                         Reuse reuse, TopLevel topLevel) {
+    const SkinRef<IRange> range = SkinRef<IRange>::Adopt(xml.LoadFirstRange());
+    CWndKernel* control =
+        PlaceControl(parent, cls, style, xml.Name(), range.Get(), reuse, topLevel);
+    if (control != nullptr) {
+        control->SendMessageW(UIM_SETRANGE, 0, reinterpret_cast<LPARAM>(range.Get()));
     }
+    return control;
 }
 
 void FitControlSize(CWndKernel& control, IRange* range, long long width, long long height) {

@@ -4,15 +4,11 @@
 
 #include "ui/controls/ControlPlacement.h"
 #include "ui/controls/ControlXml.h"
-#include "ui/framework/WndClassRegistry.h"
 #include "ui/resources/SkinText.h"
 
 namespace BrimbleUI {
 
 namespace {
-
-[[maybe_unused]] const bool kRegistered =
-    RegisterWndClass(UIWC_IMAGE, []() -> CWndKernel* { return new CImageCtrl; });
 
 // The delay of a frame that names none.
 constexpr int kDefaultFrameDelayMs = 100;
@@ -33,12 +29,6 @@ std::uint32_t PictureStyleBits(const char16_t* word) {
 }
 
 } // namespace
-
-CImageCtrl::~CImageCtrl() {
-    if (m_image != nullptr) {
-        m_image->Release();
-    }
-}
 
 LRESULT CImageCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                                    int& handled) {
@@ -61,10 +51,10 @@ LRESULT CImageCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
         SetCursor(ws::Cursor::Hand);
         return 0;
     case WM_LBUTTONUP:
-        if (m_parent != nullptr && IsEnabled()) {
-            m_parent->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(m_name.c_str()));
+        if (Parent() != nullptr && IsEnabled()) {
+            Parent()->SendMessageW(WM_COMMAND, 0, reinterpret_cast<LPARAM>(Name().c_str()));
             // The click may have closed the window the picture was part of.
-            if (m_host == nullptr) {
+            if (Host() == nullptr) {
                 return 0;
             }
         }
@@ -77,21 +67,15 @@ LRESULT CImageCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
 }
 
 LRESULT CImageCtrl::SetImage(IImage* image) {
-    if (image != nullptr) {
-        image->AddRef();
-    }
     StopAnimation();
-    if (m_image != nullptr) {
-        m_image->Release();
-    }
-    m_image = image;
+    m_image = SkinRef<IImage>::Share(image);
     m_frame = 0;
     InvalidateRect(nullptr);
     return 1;
 }
 
 LRESULT CImageCtrl::Animate(bool start) {
-    if (m_image == nullptr) {
+    if (!m_image) {
         return 0;
     }
     if (!start) {
@@ -116,7 +100,7 @@ void CImageCtrl::StartFrameTimer() {
 
 void CImageCtrl::NextFrame() {
     StopAnimation();
-    const unsigned frames = m_image != nullptr ? m_image->GetFrameCount() : 0;
+    const unsigned frames = m_image ? m_image->GetFrameCount() : 0;
     if (frames < 2) {
         return;
     }
@@ -126,7 +110,7 @@ void CImageCtrl::NextFrame() {
 }
 
 void CImageCtrl::Paint(HDC dc) {
-    if (dc == nullptr || m_image == nullptr) {
+    if (dc == nullptr || !m_image) {
         return;
     }
     if (m_image->GetFrameCount() > 1) {
@@ -136,10 +120,10 @@ void CImageCtrl::Paint(HDC dc) {
     GetClientRect(&client);
     const int width = m_image->GetWidth();
     const int height = m_image->GetHeight();
-    if ((m_style & UIIS_CENTER) != 0) {
+    if ((Style() & UIIS_CENTER) != 0) {
         m_image->DrawAt(dc, client.left + (RectWidth(client) - width) / 2,
                         client.top + (RectHeight(client) - height) / 2, 0);
-    } else if ((m_style & UIIS_TILE) != 0) {
+    } else if ((Style() & UIIS_TILE) != 0) {
         if (width <= 0 || height <= 0) {
             return;
         }
@@ -160,19 +144,14 @@ IWindow* CreateImageCtrl(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     }
     // One word, from the first "style" along the chain.
     const std::uint32_t style = PictureStyleBits(xml.FirstAttribute(u"style"));
-    IRange* range = xml.LoadFirstRange();
-    CWndKernel* control = PlaceControl(parent, UIWC_IMAGE, style, xml.Name(), range, Reuse::Always);
+    CWndKernel* control = PlaceControl(parent, xml, UIWC_IMAGE, style, Reuse::Always);
     if (control == nullptr) {
-        if (range != nullptr) {
-            range->Destroy();
-        }
         return nullptr;
     }
-    HandOverRange(control, range);
     if (IXmlNode* imageElement = xml.First(u"Image")) {
-        if (IImage* image = LoadImageW(res, imageElement)) {
-            control->SendMessageW(UIM_IMAGE_SETIMAGE, 0, reinterpret_cast<LPARAM>(image));
-            image->Release();
+        const auto image = SkinRef<IImage>::Adopt(LoadImageW(res, imageElement));
+        if (image) {
+            control->SendMessageW(UIM_IMAGE_SETIMAGE, 0, reinterpret_cast<LPARAM>(image.Get()));
         }
     }
     control->ShowWindow(1, 0);

@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -11,13 +12,13 @@ namespace BrimbleUI {
 // release of the left button on it sends WM_COMMAND (0, its name) to its parent.
 class CImageCtrl final : public CWndKernel {
 public:
-    CImageCtrl() { m_classId = UIWC_IMAGE; }
+    CImageCtrl() : CWndKernel(UIWC_IMAGE) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
 
 private:
-    ~CImageCtrl() override;
+    ~CImageCtrl() override = default;
     LRESULT SetImage(IImage* image);
     LRESULT Animate(bool start);
     void StopAnimation();
@@ -25,7 +26,7 @@ private:
     void NextFrame();
     void Paint(HDC dc);
 
-    IImage* m_image = nullptr;
+    SkinRef<IImage> m_image;
     unsigned m_timer = 0;
     unsigned m_frame = 0;
 };

@@ -4,22 +4,8 @@
 
 #include "ui/controls/ControlPlacement.h"
 #include "ui/controls/ControlXml.h"
-#include "ui/framework/WndClassRegistry.h"
 
 namespace BrimbleUI {
-
-namespace {
-
-[[maybe_unused]] const bool kRegistered =
-    RegisterWndClass(UIWC_PROGRESS, []() -> CWndKernel* { return new CProgressCtrl; });
-
-} // namespace
-
-CProgressCtrl::~CProgressCtrl() {
-    if (m_bar != nullptr) {
-        m_bar->Destroy();
-    }
-}
 
 LRESULT CProgressCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                                       int& handled) {
@@ -56,19 +42,13 @@ LRESULT CProgressCtrl::ProcessMessage(std::uint32_t message, WPARAM wParam, LPAR
 }
 
 void CProgressCtrl::SetBar(IBackground* bar) {
-    if (bar != nullptr) {
-        bar->Copy();
-    }
-    if (m_bar != nullptr) {
-        m_bar->Destroy();
-    }
-    m_bar = bar;
+    m_bar = SkinRef<IBackground>::Share(bar);
     InvalidateRect(nullptr);
 }
 
 void CProgressCtrl::Paint(HDC dc) {
     // Without a maximum there is nothing to measure the position against.
-    if (dc == nullptr || m_bar == nullptr || m_max == 0) {
+    if (dc == nullptr || !m_bar || m_max == 0) {
         return;
     }
     RECT filled{};
@@ -90,24 +70,18 @@ IWindow* CreateProgress(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (parent == nullptr) {
         style |= UIWS_NOAPPWND;
     }
-    IRange* range = xml.LoadFirstRange();
-    CWndKernel* control =
-        PlaceControl(parent, UIWC_PROGRESS, style, xml.Name(), range, Reuse::OnSkinChange);
+    CWndKernel* control = PlaceControl(parent, xml, UIWC_PROGRESS, style, Reuse::OnSkinChange);
     if (control == nullptr) {
-        if (range != nullptr) {
-            range->Destroy();
-        }
         return nullptr;
     }
     if (IXmlNode* background = xml.First(u"Background")) {
         control->SendMessageW(UIM_SETBACKGROUND, 0,
                               reinterpret_cast<LPARAM>(LoadBackground(res, background)));
     }
-    HandOverRange(control, range);
     if (IXmlNode* barElement = xml.First(u"ProgressBack")) {
-        if (IBackground* bar = LoadBackground(res, barElement)) {
-            control->SendMessageW(UIM_PROGRESS_SETBAR, 0, reinterpret_cast<LPARAM>(bar));
-            bar->Destroy();
+        const auto bar = SkinRef<IBackground>::Adopt(LoadBackground(res, barElement));
+        if (bar) {
+            control->SendMessageW(UIM_PROGRESS_SETBAR, 0, reinterpret_cast<LPARAM>(bar.Get()));
         }
     }
     control->SendMessageW(UIM_INITIALIZED, 0, 0);

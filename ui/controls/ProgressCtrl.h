@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -10,17 +11,17 @@ namespace BrimbleUI {
 // the client area that the position takes of the maximum.
 class CProgressCtrl final : public CWndKernel {
 public:
-    CProgressCtrl() { m_classId = UIWC_PROGRESS; }
+    CProgressCtrl() : CWndKernel(UIWC_PROGRESS) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
 
 private:
-    ~CProgressCtrl() override;
+    ~CProgressCtrl() override = default;
     void SetBar(IBackground* bar);
     void Paint(HDC dc);
 
-    IBackground* m_bar = nullptr;
+    SkinRef<IBackground> m_bar;
     int m_max = 100;
     int m_pos = 0;
 };

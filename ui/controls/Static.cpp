@@ -4,7 +4,6 @@
 
 #include "ui/controls/ControlPlacement.h"
 #include "ui/controls/ControlXml.h"
-#include "ui/framework/WndClassRegistry.h"
 #include "ui/resources/TextPainter.h"
 
 #include <cairo.h>
@@ -15,19 +14,10 @@ namespace BrimbleUI {
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered =
-    RegisterWndClass(UIWC_STATIC, []() -> CWndKernel* { return new CStatic; });
-
 // Window coordinates travel in 16 bits; margins beyond that are damage.
 constexpr int kLargestMargin = 32767;
 
 } // namespace
-
-CStatic::~CStatic() {
-    if (m_font != nullptr) {
-        m_font->Release();
-    }
-}
 
 LRESULT CStatic::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam, int& handled) {
     handled = 1;
@@ -60,48 +50,42 @@ LRESULT CStatic::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
 }
 
 void CStatic::SetFont(IFont* font) {
-    if (font != nullptr) {
-        font->AddRef();
-    }
-    if (m_font != nullptr) {
-        m_font->Release();
-    }
-    m_font = font;
+    m_font = SkinRef<IFont>::Share(font);
     InvalidateRect(nullptr);
 }
 
 void CStatic::SetText(const char16_t* text) {
-    m_text = text != nullptr ? text : u"";
+    SetTextValue(text);
     InvalidateRect(nullptr);
-    if ((m_style & UISS_FIX) == 0) {
+    if ((Style() & UISS_FIX) == 0) {
         return;
     }
-    const TextSize size = MeasureText(m_font, m_text);
-    long long width = static_cast<long long>(size.width) + m_margins.left + m_margins.right;
-    const long long height = static_cast<long long>(size.height) + m_margins.top + m_margins.bottom;
-    if ((m_style & UISS_MAXWIDTH) != 0 && m_maxWidth >= 0 && m_maxWidth < width) {
+    const TextSize size = MeasureText(m_font.Get(), Text());
+    long long width = static_cast<long long>(size.width) + Margins().left + Margins().right;
+    const long long height = static_cast<long long>(size.height) + Margins().top + Margins().bottom;
+    if ((Style() & UISS_MAXWIDTH) != 0 && m_maxWidth >= 0 && m_maxWidth < width) {
         width = m_maxWidth;
     }
-    FitControlSize(*this, m_range, width, height);
+    FitControlSize(*this, Range(), width, height);
 }
 
 unsigned CStatic::TextFormat() const {
-    unsigned format = (m_style & UISS_PATHELLIPSIS) != 0 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
-    if ((m_style & UISS_MULTILINE) != 0) {
+    unsigned format = (Style() & UISS_PATHELLIPSIS) != 0 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+    if ((Style() & UISS_MULTILINE) != 0) {
         return format | DT_EDITCONTROL | DT_WORDBREAK;
     }
     format |= DT_SINGLELINE;
-    if ((m_style & UISS_FIX) == 0) {
-        format |= (m_style & UISS_CENTER) != 0 ? DT_CENTER : 0u;
-        format |= (m_style & UISS_VCENTER) != 0 ? DT_VCENTER : 0u;
-        format |= (m_style & UISS_RIGHT) != 0 ? DT_RIGHT : 0u;
-        format |= (m_style & UISS_BOTTOM) != 0 ? DT_BOTTOM : 0u;
+    if ((Style() & UISS_FIX) == 0) {
+        format |= (Style() & UISS_CENTER) != 0 ? DT_CENTER : 0u;
+        format |= (Style() & UISS_VCENTER) != 0 ? DT_VCENTER : 0u;
+        format |= (Style() & UISS_RIGHT) != 0 ? DT_RIGHT : 0u;
+        format |= (Style() & UISS_BOTTOM) != 0 ? DT_BOTTOM : 0u;
     }
     return format;
 }
 
 void CStatic::Paint(HDC dc) {
-    if (dc == nullptr || m_text.empty()) {
+    if (dc == nullptr || Text().empty()) {
         return;
     }
     RECT client{};
@@ -110,7 +94,7 @@ void CStatic::Paint(HDC dc) {
     if (m_hasColor) {
         SetTextColor(dc, m_color);
     }
-    DrawText(dc, m_font, m_text, client, TextFormat());
+    DrawText(dc, m_font.Get(), Text(), client, TextFormat());
     cairo_restore(dc);
 }
 
@@ -136,16 +120,10 @@ IWindow* CreateStatic(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
         return nullptr;
     }
     const std::uint32_t style = xml.Style(kStyles);
-    IRange* range = xml.LoadFirstRange();
-    CWndKernel* control =
-        PlaceControl(parent, UIWC_STATIC, style, xml.Name(), range, Reuse::OnSkinChange);
+    CWndKernel* control = PlaceControl(parent, xml, UIWC_STATIC, style, Reuse::OnSkinChange);
     if (control == nullptr) {
-        if (range != nullptr) {
-            range->Destroy();
-        }
         return nullptr;
     }
-    HandOverRange(control, range);
     if (IXmlNode* background = xml.First(u"Background")) {
         control->SendMessageW(UIM_SETBACKGROUND, 0,
                               reinterpret_cast<LPARAM>(LoadBackground(res, background)));
@@ -155,14 +133,11 @@ IWindow* CreateStatic(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
                            MarginOf(marge, u"right"), MarginOf(marge, u"bottom")};
         control->SendMessageW(UIM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
     }
-    IFont* font = nullptr;
+    SkinRef<IFont> font;
     if (IXmlNode* fontElement = xml.First(u"Font")) {
-        font = LoadFont(res, fontElement);
+        font = SkinRef<IFont>::Adopt(LoadFont(res, fontElement));
     }
-    control->SendMessageW(UIM_STATIC_SETFONT, 0, reinterpret_cast<LPARAM>(font));
-    if (font != nullptr) {
-        font->Release();
-    }
+    control->SendMessageW(UIM_STATIC_SETFONT, 0, reinterpret_cast<LPARAM>(font.Get()));
     Color color{0, 0, 0, 0};
     if (IXmlNode* colorElement = xml.Last(u"Color");
         colorElement != nullptr && LoadColor(res, colorElement, color) != 0) {

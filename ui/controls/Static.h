@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 
 #include "ui/framework/WndKernel.h"
+#include "ui/resources/SkinRef.h"
 
 namespace BrimbleUI {
 
@@ -11,19 +12,19 @@ namespace BrimbleUI {
 // sizes itself to its text. Mouse messages go on to its parent.
 class CStatic final : public CWndKernel {
 public:
-    CStatic() { m_classId = UIWC_STATIC; }
+    CStatic() : CWndKernel(UIWC_STATIC) {}
 
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
 
 private:
-    ~CStatic() override;
+    ~CStatic() override = default;
     void SetFont(IFont* font);
     void SetText(const char16_t* text);
     unsigned TextFormat() const;
     void Paint(HDC dc);
 
-    IFont* m_font = nullptr;
+    SkinRef<IFont> m_font;
     Color m_color{0, 0, 0, 0};
     bool m_hasColor = false;
     int m_maxWidth = 0;

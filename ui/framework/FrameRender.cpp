@@ -3,8 +3,8 @@
 #include "ui/framework/FrameWnd.h"
 
 #include "ui/framework/NodePainter.h"
+#include "ui/framework/NodeRef.h"
 #include "ui/framework/ThreadWindows.h"
-#include "ui/framework/WndKernel.h"
 #include "ui/resources/PixelFill.h"
 
 #include <algorithm>
@@ -74,10 +74,8 @@ void CFrameWnd::Render(std::uint8_t alpha) {
     const RECT all{0, 0, width, height};
     GradientFill(dc, all, kKeyColor, kKeyColor, true);
     if (m_root != nullptr) {
-        CWndKernel* root = m_root;
-        root->AddRef();
-        PaintNodeTree(root, dc, nullptr, POINT{0, 0});
-        root->Release();
+        const NodeRef root(m_root);
+        PaintNodeTree(root.Get(), dc, nullptr, POINT{0, 0});
         if (m_caret.drawn && Ui().GetActiveWindow() == m_window && !IsEmpty(m_caret.rect)) {
             cairo_rectangle(dc, m_caret.rect.left, m_caret.rect.top, RectWidth(m_caret.rect),
                             RectHeight(m_caret.rect));

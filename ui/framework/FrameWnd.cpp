@@ -3,6 +3,7 @@
 #include "BrimbleUI/BrimbleApp.h"
 #include "BrimbleUI/BrimbleMessages.h"
 
+#include "ui/framework/NodeRef.h"
 #include "ui/framework/ThreadWindows.h"
 #include "ui/framework/WndKernel.h"
 
@@ -13,10 +14,10 @@ namespace BrimbleUI {
 namespace {
 
 bool IsMouse(std::uint32_t message) {
-    return message >= 0x200 && message <= 0x20A;
+    return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
 }
 bool IsKey(std::uint32_t message) {
-    return message >= 0x100 && message <= 0x109;
+    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
 }
 bool IsSizingCode(LRESULT code) {
     return code >= HTLEFT && code <= HTBOTTOMRIGHT;
@@ -38,27 +39,6 @@ ws::Cursor SizingCursor(LRESULT code) {
     }
     return ws::Cursor::SizeNESW;
 }
-
-// Nodes kept alive while a dispatch walks over them.
-class NodeRefs {
-public:
-    explicit NodeRefs(const std::vector<CWndKernel*>& nodes) : m_nodes(nodes) {
-        for (CWndKernel* node : m_nodes) {
-            node->AddRef();
-        }
-    }
-    ~NodeRefs() {
-        for (CWndKernel* node : m_nodes) {
-            node->Release();
-        }
-    }
-    NodeRefs(const NodeRefs&) = delete;
-    NodeRefs& operator=(const NodeRefs&) = delete;
-    const std::vector<CWndKernel*>& Nodes() const { return m_nodes; }
-
-private:
-    std::vector<CWndKernel*> m_nodes;
-};
 
 } // namespace
 
@@ -345,9 +325,14 @@ bool CFrameWnd::Dispatch(std::uint32_t message, WPARAM wParam, LPARAM lParam, LR
     if (libraryMessage == UIM_DISPATCH) {
         auto* record = reinterpret_cast<MessageRecord*>(w);
         CWndKernel* node = record->node;
-        result = node->Host() != nullptr
-                     ? node->Deliver(record->message, record->wParam, record->lParam)
-                     : 0;
+        if (record->message == kDestroyNodeRequest) {
+            node->Destroy();
+            result = 0;
+        } else {
+            result = node->Host() != nullptr
+                         ? node->Deliver(record->message, record->wParam, record->lParam)
+                         : 0;
+        }
         if (l == 1) {
             delete record;
         }
@@ -388,7 +373,7 @@ bool CFrameWnd::Dispatch(std::uint32_t message, WPARAM wParam, LPARAM lParam, LR
 bool CFrameWnd::DispatchMouse(std::uint32_t message, WPARAM wParam, POINT point) {
     if (m_capture != nullptr) {
         CWndKernel* capture = m_capture;
-        NodeRefs keep({capture});
+        NodeRef keep(capture);
         POINT target = point;
         m_root->ClientToScreen(&target);
         capture->ScreenToClient(&target);
@@ -397,7 +382,7 @@ bool CFrameWnd::DispatchMouse(std::uint32_t message, WPARAM wParam, POINT point)
         }
         return true;
     }
-    NodeRefs keep({m_root});
+    NodeRef keep(m_root);
     return HitTestDispatch(m_root, message, wParam, point);
 }
 
@@ -453,7 +438,7 @@ bool CFrameWnd::DispatchKey(std::uint32_t message, WPARAM wParam, LPARAM lParam)
         return false;
     }
     CWndKernel* focus = m_focus;
-    NodeRefs keep({focus});
+    NodeRef keep(focus);
     int handled = 0;
     focus->Deliver(message, wParam, lParam, &handled);
     if (handled != 0) {

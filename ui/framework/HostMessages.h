@@ -18,6 +18,10 @@ constexpr std::uint32_t kMarshalMessage = 0x7E8;
 // (wParam = std::function<void()>*).
 constexpr std::uint32_t kInvokeMessage = 0x7E9;
 
+// A node message (MessageRecord::message) that is not delivered: the dispatcher destroys the node
+// instead. Posted by Destroy called off the UI thread.
+constexpr std::uint32_t kDestroyNodeRequest = 0x7EA;
+
 struct MessageRecord {
     CWndKernel* node;
     std::uint32_t message;

@@ -1,34 +1,34 @@
 #include "ui/framework/MessageTranslater.h"
 
+#include "BrimbleUI/BrimbleMessages.h"
+
 #include "ui/framework/HostMessages.h"
+#include "ui/platform/SystemMessages.h"
 
 namespace BrimbleUI {
 
 namespace {
 
-// Library numbers of the renumbered system messages.
-constexpr std::uint32_t kLibraryEnable = 0x09;
-constexpr std::uint32_t kLibraryPaint = 0x0A;
-constexpr std::uint32_t kLibraryClose = 0x0B;
-constexpr std::uint32_t kLibraryTimer = 0x112;
-constexpr std::uint32_t kLibraryDispatch = 0x300;
+// The library's number of the system's close request; the host handles the request itself.
+constexpr std::uint32_t kLibraryCloseRequest = 0x0B;
 
 bool KeepsItsNumber(std::uint32_t message) {
     switch (message) {
-    case 0x01:  // create
-    case 0x02:  // destroy
-    case 0x03:  // move
-    case 0x05:  // size
-    case 0x06:  // activate
-    case 0x07:  // set focus
-    case 0x08:  // kill focus
-    case 0x233: // dropped files
+    case ws::WM_CREATE:
+    case ws::WM_DESTROY:
+    case ws::WM_MOVE:
+    case ws::WM_SIZE:
+    case ws::WM_ACTIVATE:
+    case ws::WM_SETFOCUS:
+    case ws::WM_KILLFOCUS:
+    case ws::WM_DROPFILES:
         return true;
     default:
         break;
     }
-    return (message >= 0x100 && message <= 0x107) || message == 0x109 ||
-           (message >= 0x200 && message <= 0x20A);
+    return (message >= ws::WM_KEYFIRST && message <= ws::WM_SYSDEADCHAR) ||
+           message == ws::WM_KEYLAST ||
+           (message >= ws::WM_MOUSEFIRST && message <= ws::WM_MOUSELAST);
 }
 
 } // namespace
@@ -38,16 +38,16 @@ int CMessageTranslater::Translate(std::uint32_t message, WPARAM wParam, LPARAM l
     std::uint32_t translated = 0;
     if (KeepsItsNumber(message)) {
         translated = message;
-    } else if (message == 0x0A) {
-        translated = kLibraryEnable;
-    } else if (message == 0x0F) {
-        translated = kLibraryPaint;
-    } else if (message == 0x10) {
-        translated = kLibraryClose;
-    } else if (message == 0x113) {
-        translated = kLibraryTimer;
+    } else if (message == ws::WM_ENABLE) {
+        translated = UIM_ENABLE;
+    } else if (message == ws::WM_PAINT) {
+        translated = UIM_PAINT;
+    } else if (message == ws::WM_CLOSE) {
+        translated = kLibraryCloseRequest;
+    } else if (message == ws::WM_TIMER) {
+        translated = UIM_TIMER;
     } else if (message == kMarshalMessage) {
-        translated = kLibraryDispatch;
+        translated = UIM_DISPATCH;
     } else {
         return 0;
     }

@@ -2,7 +2,7 @@
 
 #include "BrimbleUI/BrimbleMessages.h"
 
-#include "ui/framework/WndKernel.h"
+#include "ui/framework/NodeRef.h"
 
 #include <cairo.h>
 
@@ -41,18 +41,13 @@ void PaintNodeTree(CWndKernel* node, HDC dc, const RECT* clip, POINT parentOrigi
     cairo_translate(dc, origin.x, origin.y);
     node->Deliver(UIM_PAINT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(clip));
     cairo_restore(dc);
-    node->AddRef();
-    const std::vector<CWndKernel*> children = node->Children();
-    for (CWndKernel* child : children) {
-        child->AddRef();
-    }
-    for (CWndKernel* child : children) {
+    const NodeRef keepNode(node);
+    const NodeRefs children(node->Children());
+    for (CWndKernel* child : children.Nodes()) {
         if (child->Parent() == node) {
             PaintNodeTree(child, dc, clip, origin);
         }
-        child->Release();
     }
-    node->Release();
     cairo_restore(dc);
 }
 

@@ -15,7 +15,8 @@ namespace BrimbleUI {
 
 namespace {
 
-ws::WindowOptions HostOptions(ws::UiThread& ui, std::uint32_t style, RECT rect, IWindow* owner) {
+ws::WindowOptions HostOptions(ws::UiThread& ui, std::uint32_t style, RECT rect, IWindow* owner,
+                              bool popup) {
     if ((style & UIWS_CENTERPOS) != 0) {
         const RECT screen = ui.ScreenRect();
         const int width = rect.right - rect.left;
@@ -27,7 +28,9 @@ ws::WindowOptions HostOptions(ws::UiThread& ui, std::uint32_t style, RECT rect, 
     }
     ws::WindowOptions options;
     options.rect = rect;
-    options.kind = (style & UIWS_NOAPPWND) != 0 ? ws::WindowKind::Tool : ws::WindowKind::Normal;
+    options.kind = popup                          ? ws::WindowKind::Popup
+                   : (style & UIWS_NOAPPWND) != 0 ? ws::WindowKind::Tool
+                                                  : ws::WindowKind::Normal;
     options.topMost = (style & UIWS_TOPMOST) != 0;
     options.minimized = (style & UIWS_MINSIZE) != 0;
     CWndKernel* ownerNode = AsKernel(owner);
@@ -42,6 +45,18 @@ ws::WindowOptions HostOptions(ws::UiThread& ui, std::uint32_t style, RECT rect, 
 IWindow* CSystemKernel::CreateWnd(IWindow* parent, WndClass cls, unsigned long style,
                                   IMessageFilter* ownerFilter, const char16_t* name,
                                   const RECT* rect, IWindow* owner) {
+    return Create(parent, cls, static_cast<std::uint32_t>(style), ownerFilter, name, rect, owner,
+                  false);
+}
+
+IWindow* CSystemKernel::CreatePopup(WndClass cls, std::uint32_t style, IMessageFilter* ownerFilter,
+                                    const char16_t* name, const RECT& rect, IWindow* owner) {
+    return Create(nullptr, cls, style, ownerFilter, name, &rect, owner, true);
+}
+
+IWindow* CSystemKernel::Create(IWindow* parent, WndClass cls, std::uint32_t style,
+                               IMessageFilter* ownerFilter, const char16_t* name, const RECT* rect,
+                               IWindow* owner, bool popup) {
     CWndKernel* parentNode = AsKernel(parent);
     if (parent != nullptr &&
         (parentNode == nullptr || parentNode->Host() == nullptr || !parentNode->IsUiThread())) {
@@ -63,8 +78,7 @@ IWindow* CSystemKernel::CreateWnd(IWindow* parent, WndClass cls, unsigned long s
     CFrameWnd* host = parentNode != nullptr ? parentNode->Host() : nullptr;
     RECT placed = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
     if (host == nullptr) {
-        const ws::WindowOptions options =
-            HostOptions(thread->Ui(), static_cast<std::uint32_t>(style), placed, owner);
+        const ws::WindowOptions options = HostOptions(thread->Ui(), style, placed, owner, popup);
         host = CFrameWnd::Create(*thread, options);
         if (host == nullptr) {
             UiLog("cannot create a host window");
@@ -74,7 +88,7 @@ IWindow* CSystemKernel::CreateWnd(IWindow* parent, WndClass cls, unsigned long s
         SetHostIcons(*host);
         placed = RECT{0, 0, RectWidth(options.rect), RectHeight(options.rect)};
     }
-    node->Attach(host, parentNode, ownerFilter, name, static_cast<std::uint32_t>(style), placed);
+    node->Attach(host, parentNode, ownerFilter, name, style, placed);
     node->OnCreated();
     node->Deliver(WM_CREATE, 0, reinterpret_cast<LPARAM>(static_cast<IWindow*>(node)));
     node->Deliver(WM_SIZE, 0, 0);

@@ -19,6 +19,11 @@ public:
     int Run() override;
     ~CSystemKernel() override = default;
 
+    // A top-level node in a window that floats over the others where it is put, unmanaged by
+    // the window manager: drop-down lists, menus, tool tips. Null when none could be made.
+    IWindow* CreatePopup(WndClass cls, std::uint32_t style, IMessageFilter* ownerFilter,
+                         const char16_t* name, const RECT& rect, IWindow* owner);
+
     int RegisterMouseAction(CWndKernel* node);
     int UnregisterMouseAction(CWndKernel* node);
     // From the calling UI thread's global mouse hook: posts the button message to each
@@ -26,6 +31,9 @@ public:
     void NotifyMouseActions(std::uint32_t message, POINT screenPoint);
 
 private:
+    IWindow* Create(IWindow* parent, WndClass cls, std::uint32_t style, IMessageFilter* ownerFilter,
+                    const char16_t* name, const RECT* rect, IWindow* owner, bool popup);
+
     std::mutex m_lock;
     std::vector<CWndKernel*> m_mouseActions;
 };

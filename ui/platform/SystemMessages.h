@@ -12,7 +12,9 @@ namespace BrimbleUI::ws {
 
 // ---- messages the layer delivers to window procedures ------------------------------------------
 constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_CREATE = 0x0001;   // never generated; the library's own
 constexpr uint32_t WM_DESTROY = 0x0002;  // the window is being destroyed (still valid)
+constexpr uint32_t WM_MOVE = 0x0003;     // never generated: moves arrive as WM_WINDOWPOSCHANGED
 constexpr uint32_t WM_SIZE = 0x0005;     // wParam SIZE_*, lParam MakeLParam(width, height)
 constexpr uint32_t WM_ACTIVATE = 0x0006; // wParam WA_ACTIVE / WA_INACTIVE
 constexpr uint32_t WM_SETFOCUS = 0x0007; // keyboard focus came to the window
@@ -25,12 +27,15 @@ constexpr uint32_t WM_GETMINMAXINFO = 0x0024;    // lParam = MinMaxInfo*, filled
 constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047; // lParam = const WindowPos*
 constexpr uint32_t WM_NCDESTROY = 0x0082;     // the final message of a window; its id is dead after
 constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1; // never generated (no non-client area)
-constexpr uint32_t WM_KEYDOWN = 0x0100;       // wParam VK_*, lParam bit 30 = key was down (repeat)
+constexpr uint32_t WM_KEYFIRST = 0x0100;
+constexpr uint32_t WM_KEYDOWN = 0x0100; // wParam VK_*, lParam bit 30 = key was down (repeat)
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;       // wParam = one UTF-16 code unit
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104; // key with Alt held
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WM_SYSCHAR = 0x0106;
+constexpr uint32_t WM_SYSDEADCHAR = 0x0107; // never generated
+constexpr uint32_t WM_KEYLAST = 0x0109;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112; // wParam SC_*, lParam = MakeLParam(screen point)
 constexpr uint32_t WM_TIMER = 0x0113;      // wParam = timer id
 constexpr uint32_t WM_MOUSEFIRST = 0x0200;
@@ -49,6 +54,7 @@ constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_MOUSELAST = 0x020A;
 constexpr uint32_t WM_CAPTURECHANGED = 0x0215; // the window lost the capture
+constexpr uint32_t WM_DROPFILES = 0x0233;      // never generated
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;     // after TrackMouseLeave, once
 constexpr uint32_t WM_HOTKEY = 0x0312; // wParam = hot key id, lParam = MakeLParam(MOD_*, VK_*)
 constexpr uint32_t WM_USER = 0x0400;

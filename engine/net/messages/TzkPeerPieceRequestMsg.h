@@ -30,6 +30,7 @@ public:
     std::string m_strUrl;
     std::string m_strServerAddress;
     std::string m_strPeerAddress;
+    uint64_t m_nRequestId = 0; // the download record's request, carried into the answer
 
     template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);

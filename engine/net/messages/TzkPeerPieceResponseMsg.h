@@ -25,6 +25,7 @@ public:
     std::string m_strServerAddress;
     std::string m_strPeerAddress;
     std::string m_strUrl;
+    uint64_t m_nRequestId = 0; // the request answered; 0 when unknown (answers of peers)
 
     template <typename Self, typename Archive> static void Fields(Self& self, Archive& a) {
         a.Key(self.m_FileKey);
