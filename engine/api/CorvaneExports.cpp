@@ -236,7 +236,8 @@ int GetClientPeerID(char* buffer, int bufferSize) {
 int GetPackageFileInfo(const char* fileName, char* md5Buffer, int md5BufferSize,
                        int64_t* fileSize) {
     return Guarded(0, [&] {
-        TzkSession* pSession = Session();
+        const TzkEngineContext::Lease lease = EngineLease();
+        TzkSession* pSession = lease.Get();
         if (fileName == nullptr || fileSize == nullptr || pSession == nullptr ||
             pSession->GetTorrentManager() == nullptr) {
             return 0;
