@@ -20,6 +20,8 @@ struct QuarrowStartup {
     // run was pointed at.
     const char* clientConfig;
     QuarrowLanguageLookup languageText;
+    // Where a second start rings to have this instance's window brought back.
+    const char* doorbell;
 };
 
 // Runs the main window until it closes; the process's exit status.

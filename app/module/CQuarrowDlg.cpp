@@ -59,6 +59,7 @@ CQuarrowDlg::CQuarrowDlg(AppContext context)
     : m_context(std::move(context)), m_statusText(TranslateWide(text::kWaitLoad)) {}
 
 CQuarrowDlg::~CQuarrowDlg() {
+    m_doorbell.reset();
     EngineLink::Instance().Detach();
     m_inbox.Detach();
     m_jobs.Stop();
@@ -202,6 +203,10 @@ void CQuarrowDlg::OnInitialized() {
     m_tray.Create(&m_inbox, this, TranslateWide(text::kProgram),
                   CBrimbleApp::Instance().ResourceMgr()->GetIcon(0),
                   {{kCommandShow, Translate(text::kDisplay)}, {kCommandQuit, Translate(text::kQuit)}});
+    if (!m_context.doorbell.empty()) {
+        m_doorbell = platform::InstanceDoorbell::Listen(
+            m_context.doorbell, [this] { m_inbox.Post([this] { ShowMain(); }); });
+    }
     InitControls();
     if (IWindow* progress = Control(u"Progress")) {
         progress->SendMessageW(UIM_PROGRESS_SETRANGE, 0, 100);
@@ -264,6 +269,10 @@ void CQuarrowDlg::InitEngine() {
 
 void CQuarrowDlg::OnBegin() {
     if (m_runState == kPaused) {
+        // A download paused on a full disk may go on in another folder chosen meanwhile.
+        if (!m_folderAccepted && !AcceptFolder()) {
+            return;
+        }
         ResumeWork();
         SetButton(kBegin, kHide);
         SetButton(kInstall, kHide);
@@ -276,19 +285,8 @@ void CQuarrowDlg::OnBegin() {
         ShowError(text::kChoseFile);
         return;
     }
-    if (!m_folderAccepted) {
-        if (SetDownLoadFileDir(m_downloadFolder.c_str()) == 0) {
-            m_folderAccepted = false;
-            SetButton(kBegin, kShow);
-            SetButton(kBegin, kDisable);
-            SetButton(kInstall, kHide);
-            SetButton(kPause, kHide);
-            ShowError(text::kNoEnoughSpace);
-            return;
-        }
-        m_registry.Write("PATH", m_downloadFolder);
-        m_folderAccepted = true;
-        m_engineHasFolder = true;
+    if (!m_folderAccepted && !AcceptFolder()) {
+        return;
     }
     SetButton(kBegin, kHide);
     SetButton(kInstall, kHide);
@@ -300,6 +298,22 @@ void CQuarrowDlg::OnBegin() {
     StartWork();
     m_notStarted = false;
     SetInfoText(TranslateWide(text::kDownloading));
+}
+
+bool CQuarrowDlg::AcceptFolder() {
+    if (SetDownLoadFileDir(m_downloadFolder.c_str()) == 0) {
+        m_folderAccepted = false;
+        SetButton(kBegin, kShow);
+        SetButton(kBegin, kDisable);
+        SetButton(kInstall, kHide);
+        SetButton(kPause, kHide);
+        ShowError(text::kNoEnoughSpace);
+        return false;
+    }
+    m_registry.Write("PATH", m_downloadFolder);
+    m_folderAccepted = true;
+    m_engineHasFolder = true;
+    return true;
 }
 
 void CQuarrowDlg::OnPause() {
@@ -432,6 +446,7 @@ void CQuarrowDlg::Quit() {
     }
     ReleaseDownEng();
     CDataCollect::Instance().Finish(kReportDrain);
+    m_doorbell.reset();
     m_tray.Destroy();
     m_inbox.Detach();
     m_jobs.Stop();

@@ -96,11 +96,12 @@ void CQuarrowDlg::OnEngineStatus(int code) {
         SetButton(kInstall, kHide);
         SetButton(kBegin, kDisable);
         SetButton(kBegin, kShow);
-        // The engine did not take the folder: a folder chosen now is offered to it anew at
-        // Begin, and Begin starts the download again.
+        // The engine did not take the folder, or paused a running download on a full disk: a
+        // folder chosen now is offered to it anew at Begin, and Begin starts the download again
+        // or resumes it there.
         m_folderAccepted = false;
         m_spaceRefused = true;
-        m_runState = kNotRunning;
+        m_runState = m_runState == kNotRunning ? kNotRunning : kPaused;
         break;
     case CORVANE_STATUS_CHECK_FAILED:
         m_progressFrozen = true;

@@ -158,7 +158,9 @@ protected:
 
 } // namespace
 
-TEST(CorvaneExports, ExactlyTheEighteenNames) {
+// The eighteen names of the engine's interface, and the package file query the program uses to
+// check the setup program before it starts it.
+TEST(CorvaneExports, ExactlyTheEighteenNamesAndThePackageFileQuery) {
     const auto result = RunCommand({"nm", "-D", "--defined-only", LibraryPath()});
     ASSERT_EQ(result.status, 0);
     std::set<std::string> names;
@@ -173,7 +175,7 @@ TEST(CorvaneExports, ExactlyTheEighteenNames) {
         "UnRegSpeedAndSizeInfoCallBack", "RegSpeedAndSizeInfoCallBack",
         "RegInvalidaIPInfoCallBack", "RegLoadTipsCallBack", "StartWork", "PauseWork",
         "ResumeWork", "ReleaseDownEng", "ShowMonitorWindow", "GetCollectDataInfo",
-        "GetClientPeerID"};
+        "GetClientPeerID", "GetPackageFileInfo"};
     EXPECT_EQ(names, expected);
     Engine engine;
     EXPECT_EQ(reinterpret_cast<void*>(engine.UnRegStatusCallBack),

@@ -28,6 +28,7 @@ const std::string kFinished = "下载完成!等待安装";
 const std::string kInitFail = "初始化失败";
 const std::string kNoSpace = "磁盘空间不足";
 const std::string kCreateFail = "创建文件失败";
+const std::string kDownloadFail = "下载失败,请检查网络";
 
 class PlayerFlow : public ::testing::Test {
 protected:
@@ -155,6 +156,18 @@ TEST_F(PlayerFlow, EachFailureShowsItsText) {
         EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kInitFail); },
                                        kStep, "the initialisation failure"));
         m_rig.Screenshot("9-init-failed");
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
+    // 11: a file never passes its final check, however often it is fetched again.
+    {
+        PackageSite broken;
+        ASSERT_TRUE(broken.BreakDigestOf("data.pak"));
+        auto program = m_rig.Start({"--client-config", broken.clientConfig().string()});
+        ASSERT_TRUE(m_rig.ChooseFolderAndBegin(m_rig.home() / "Broken"));
+        EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kDownloadFail); },
+                                       60s, "the check failure"));
+        m_rig.Screenshot("11-check-failed");
         program->signal(SIGTERM);
         program->wait(kStep);
     }

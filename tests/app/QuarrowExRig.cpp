@@ -250,4 +250,28 @@ PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool on
     m_clientConfig = m_dir / "site" / "ClientConfig.xml";
 }
 
+::testing::AssertionResult PackageSite::BreakDigestOf(const std::string& name) {
+    // The description is the torrent package's member named after the MD5, which Torrent.xml
+    // lists; both take a digest that matches no content.
+    const char* script = R"PY(
+import hashlib, sys, zipfile
+package, sample = sys.argv[1], sys.argv[2]
+digest = hashlib.md5(open(sample, "rb").read()).hexdigest()
+wrong = "0123456789abcdef0123456789abcdef"
+with zipfile.ZipFile(package) as source:
+    members = [(info.filename, source.read(info)) for info in source.infolist()]
+with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as target:
+    for member, data in members:
+        target.writestr(member.replace(digest, wrong), data.replace(digest.encode(), wrong.encode()))
+)PY";
+    const auto result = testsupport::RunCommand(
+        {"python3", "-c", script, (m_dir / "site" / "config" / "Torrent-1.0.zip").string(),
+         (m_sample / name).string()},
+        30s);
+    if (result.status != 0) {
+        return ::testing::AssertionFailure() << "cannot rewrite the torrent package";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace apptest

@@ -88,6 +88,9 @@ public:
                          bool oneWorker = false);
     const std::filesystem::path& clientConfig() const { return m_clientConfig; }
     const std::filesystem::path& sample() const { return m_sample; }
+    // Gives file `name` another MD5 in the package description: every piece still verifies,
+    // the whole file never does.
+    ::testing::AssertionResult BreakDigestOf(const std::string& name);
 
 private:
     testsupport::TempDir m_dir{"quarrowex-site"};
