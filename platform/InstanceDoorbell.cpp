@@ -90,7 +90,8 @@ bool RingInstanceDoorbell(const std::string& path) {
     if (fd < 0) {
         return false;
     }
-    const bool rung = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const bool rung =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return rung;
 }

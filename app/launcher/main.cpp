@@ -119,9 +119,8 @@ int main(int argc, char** argv) {
     // By absolute path: nothing on the library search path can stand in for the module.
     const std::string modulePath = deployment.Folder() + "/" + kModuleName;
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto run = module != nullptr
-                   ? reinterpret_cast<QuarrowExRunFn>(dlsym(module, "QuarrowExRun"))
-                   : nullptr;
+    auto run = module != nullptr ? reinterpret_cast<QuarrowExRunFn>(dlsym(module, "QuarrowExRun"))
+                                 : nullptr;
     if (run == nullptr) {
         const char* reason = dlerror();
         return Refuse(quarrow::text::kLoadFail,

@@ -36,13 +36,12 @@ constexpr size_t kMaxPath = 4095;
 // How long the last reports may take to leave at quit.
 constexpr std::chrono::milliseconds kReportDrain{3000};
 
-const char16_t* const kTrayEvents[] = {u"TrayIconInstalled",     u"TrayIconLButtonUp",
+const char16_t* const kTrayEvents[] = {u"TrayIconInstalled",      u"TrayIconLButtonUp",
                                        u"TrayIconLButtonDbClick", u"TrayIconRButtonUp",
                                        u"TrayIconRButtonDbClick", u"TrayIconHotkeyPress"};
 
 // A text the engine copies into a caller buffer, asked with growing buffers.
-template <typename Getter>
-std::string EngineText(Getter get) {
+template <typename Getter> std::string EngineText(Getter get) {
     for (size_t size = 256; size <= 64 * 1024; size *= 4) {
         std::string buffer(size, '\0');
         if (get(buffer.data(), static_cast<int>(size)) != 0 || buffer[0] != '\0') {
@@ -200,9 +199,10 @@ void CQuarrowDlg::OnInitialized() {
         events->RegisterEvent(name);
         events->AddListener(name, this);
     }
-    m_tray.Create(&m_inbox, this, TranslateWide(text::kProgram),
-                  CBrimbleApp::Instance().ResourceMgr()->GetIcon(0),
-                  {{kCommandShow, Translate(text::kDisplay)}, {kCommandQuit, Translate(text::kQuit)}});
+    m_tray.Create(
+        &m_inbox, this, TranslateWide(text::kProgram),
+        CBrimbleApp::Instance().ResourceMgr()->GetIcon(0),
+        {{kCommandShow, Translate(text::kDisplay)}, {kCommandQuit, Translate(text::kQuit)}});
     if (!m_context.doorbell.empty()) {
         m_doorbell = platform::InstanceDoorbell::Listen(
             m_context.doorbell, [this] { m_inbox.Post([this] { ShowMain(); }); });
@@ -368,13 +368,11 @@ void CQuarrowDlg::OnInstall() {
     SetButton(kInstall, kDisable);
     HideToTray();
     InstallerFile installer;
-    installer.folder = EngineText([](char* buffer, int size) {
-        return GetDownLoadFileDir(buffer, size);
-    });
+    installer.folder =
+        EngineText([](char* buffer, int size) { return GetDownLoadFileDir(buffer, size); });
     installer.name = kInstallerName;
     char md5[64] = {};
-    const bool known =
-        GetPackageFileInfo(kInstallerName, md5, sizeof(md5), &installer.size) != 0;
+    const bool known = GetPackageFileInfo(kInstallerName, md5, sizeof(md5), &installer.size) != 0;
     installer.md5 = md5;
     if (!known || installer.folder.size() + 1 + installer.name.size() > kMaxPath) {
         OnInstallerStarted(std::string(kInstallerName) + " is not a file of this package");
@@ -466,8 +464,7 @@ void CQuarrowDlg::SetButton(Button which, ButtonOp op) {
         return;
     }
     m_buttonShown[which] = op == kShow ? true : op == kHide ? false : m_buttonShown[which];
-    m_buttonEnabled[which] =
-        op == kEnable ? true : op == kDisable ? false : m_buttonEnabled[which];
+    m_buttonEnabled[which] = op == kEnable ? true : op == kDisable ? false : m_buttonEnabled[which];
     switch (op) {
     case kShow:
         button->ShowWindow(1, 1);

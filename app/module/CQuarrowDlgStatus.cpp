@@ -194,8 +194,8 @@ void CQuarrowDlg::OnEngineSpeed(int32_t bytesPerSecond, int64_t downloaded, int6
         return;
     }
     SetSizeText(doneText, totalText);
-    const double percent = ProgressPercent(static_cast<uint64_t>(downloaded),
-                                           static_cast<uint64_t>(total), settled);
+    const double percent =
+        ProgressPercent(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(total), settled);
     SetProgress(static_cast<int>(percent));
     if (m_uiState != kDownloading || m_runState != kRunning) {
         return;

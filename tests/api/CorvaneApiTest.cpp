@@ -169,13 +169,25 @@ TEST(CorvaneExports, ExactlyTheEighteenNamesAndThePackageFileQuery) {
     while (lines >> address >> kind >> name) {
         names.insert(name);
     }
-    const std::set<std::string> expected = {
-        "InitDownEng", "SetLogDirectory", "SetDownLoadFileDir", "GetDownLoadFileDir",
-        "GetCurrentVersion", "RegStatusCallBack", "UnRegStatusCallBack",
-        "UnRegSpeedAndSizeInfoCallBack", "RegSpeedAndSizeInfoCallBack",
-        "RegInvalidaIPInfoCallBack", "RegLoadTipsCallBack", "StartWork", "PauseWork",
-        "ResumeWork", "ReleaseDownEng", "ShowMonitorWindow", "GetCollectDataInfo",
-        "GetClientPeerID", "GetPackageFileInfo"};
+    const std::set<std::string> expected = {"InitDownEng",
+                                            "SetLogDirectory",
+                                            "SetDownLoadFileDir",
+                                            "GetDownLoadFileDir",
+                                            "GetCurrentVersion",
+                                            "RegStatusCallBack",
+                                            "UnRegStatusCallBack",
+                                            "UnRegSpeedAndSizeInfoCallBack",
+                                            "RegSpeedAndSizeInfoCallBack",
+                                            "RegInvalidaIPInfoCallBack",
+                                            "RegLoadTipsCallBack",
+                                            "StartWork",
+                                            "PauseWork",
+                                            "ResumeWork",
+                                            "ReleaseDownEng",
+                                            "ShowMonitorWindow",
+                                            "GetCollectDataInfo",
+                                            "GetClientPeerID",
+                                            "GetPackageFileInfo"};
     EXPECT_EQ(names, expected);
     Engine engine;
     EXPECT_EQ(reinterpret_cast<void*>(engine.UnRegStatusCallBack),

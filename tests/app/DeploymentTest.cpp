@@ -120,7 +120,8 @@ TEST_F(Deployment, FolderThatIsNotAPrivateFolderOfTheUserIsRefused) {
         std::function<void(const fs::path&)> plant;
     } kCases[] = {
         {"a file in its place", [](const fs::path& p) { testsupport::WriteFile(p, "x"); }},
-        {"a symlink", [this](const fs::path& p) {
+        {"a symlink",
+         [this](const fs::path& p) {
              fs::create_directories(m_dir / "elsewhere");
              fs::create_symlink(m_dir / "elsewhere", p);
          }},
@@ -144,8 +145,8 @@ TEST_F(Deployment, FolderThatIsNotAPrivateFolderOfTheUserIsRefused) {
 
 TEST_F(Deployment, CrashWritesADumpNamedWithTheProcessIntoThePrivateFolder) {
     auto program = StartWithoutService();
-    ASSERT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& line) { return line.count("status") != 0; }, 20s, "a state"));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& line) { return line.count("status") != 0; },
+                                   20s, "a state"));
     program->signal(SIGSEGV);
     const std::optional<int> status = program->wait(20s);
     ASSERT_TRUE(status.has_value());

@@ -7,8 +7,8 @@
 #include "WaitFor.h"
 
 #include <csignal>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include <sys/mount.h>
@@ -109,8 +109,7 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     EXPECT_EQ(*status, 0) << testsupport::ReadFile(m_rig.stderrPath());
     const fs::path record = m_rig.home() / ".." / "setup-record.txt";
     ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(record); }, 10s));
-    EXPECT_EQ(testsupport::ReadFile(record),
-              "args=0\ncwd=" + (folder / "Ashmoor").string() + "\n");
+    EXPECT_EQ(testsupport::ReadFile(record), "args=0\ncwd=" + (folder / "Ashmoor").string() + "\n");
 
     // What the next run starts from.
     const std::string store = testsupport::ReadFile(m_rig.Store());
@@ -125,8 +124,8 @@ TEST_F(PlayerFlow, SetupProgramReplacedAfterTheCheckIsNotStarted) {
     fs::create_directories(folder / "Ashmoor");
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
     ASSERT_TRUE(m_rig.ChooseFolderAndBegin(folder));
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
-                                   kStep, "the verified download"));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); }, kStep,
+                                   "the verified download"));
     // Someone swaps the setup program for another after it was verified.
     const fs::path setup = folder / "Ashmoor" / "data1_Ashmoor_Setup_D.exe";
     testsupport::WriteFile(setup, "#!/bin/sh\necho planted > \"$SETUP_RECORD\"\n");
@@ -196,8 +195,8 @@ TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
     } unmount{mountPoint.path()};
     PackageSite site(3 * 1024 * 1024);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); }, kStep,
+                                   "the Start prompt"));
     m_rig.AnswerFolder(mountPoint.path());
     ASSERT_TRUE(m_rig.ClickUntil(
         "Browse",
@@ -226,8 +225,8 @@ TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
         "Begin offered again for the new folder"));
     ASSERT_TRUE(m_rig.ClickUntil(
         "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
-    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
-                                   kStep, "the download into the new folder"));
+    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); }, kStep,
+                                   "the download into the new folder"));
     const std::string store = testsupport::ReadFile(m_rig.Store());
     EXPECT_NE(store.find("PATH=" + (roomy / "Ashmoor").string() + "\n"), std::string::npos);
     program->signal(SIGTERM);
@@ -250,9 +249,9 @@ TEST_F(PlayerFlow, WithoutATrayCloseAndEscapeMinimiseInsteadOfHiding) {
                                      kStep, "the Start prompt"));
         EXPECT_EQ(rig.LastTrace()["tray"], "none");
         way.close(rig);
-        EXPECT_TRUE(rig.WaitForTrace(
-            [](const TraceLine& l) { return Shows(l, "window", "minimised"); }, kStep,
-            "the window minimised"));
+        EXPECT_TRUE(
+            rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "minimised"); },
+                             kStep, "the window minimised"));
         EXPECT_TRUE(program->running());
         program->signal(SIGTERM);
         program->wait(kStep);

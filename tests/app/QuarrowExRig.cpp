@@ -24,8 +24,8 @@ constexpr int kWindowHeight = 284;
 
 // Centres of the controls in the window, as MainDialog.xml places them.
 const std::map<std::string, std::pair<int, int>> kControls = {
-    {"Browse", {445, 174}}, {"Begin", {247, 252}}, {"Pause", {247, 252}},
-    {"Install", {247, 252}}, {"Close", {470, 85}}, {"Min", {440, 83}},
+    {"Browse", {445, 174}},  {"Begin", {247, 252}}, {"Pause", {247, 252}},
+    {"Install", {247, 252}}, {"Close", {470, 85}},  {"Min", {440, 83}},
 };
 
 TraceLine ParseTrace(const std::string& text) {
@@ -87,8 +87,9 @@ fs::path QuarrowExRig::OutputFolder() const {
     return folder;
 }
 
-std::unique_ptr<testsupport::ChildProcess> QuarrowExRig::Start(
-    const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+std::unique_ptr<testsupport::ChildProcess>
+QuarrowExRig::Start(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& env) {
     std::vector<std::string> argv = {(BinDir() / "QuarrowEx").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess::Options options;
@@ -133,9 +134,9 @@ TraceLine QuarrowExRig::LastTrace() const {
     return lines.empty() ? TraceLine{} : lines.back();
 }
 
-::testing::AssertionResult QuarrowExRig::WaitForTrace(
-    const std::function<bool(const TraceLine&)>& condition, std::chrono::milliseconds deadline,
-    const std::string& what) {
+::testing::AssertionResult
+QuarrowExRig::WaitForTrace(const std::function<bool(const TraceLine&)>& condition,
+                           std::chrono::milliseconds deadline, const std::string& what) {
     if (testsupport::WaitFor([&] { return condition(LastTrace()); }, deadline, 20ms)) {
         return ::testing::AssertionSuccess();
     }
@@ -145,18 +146,18 @@ TraceLine QuarrowExRig::LastTrace() const {
     }
     return ::testing::AssertionFailure()
            << "the window never showed " << what << "; last: " << last.str()
-           << "\nstderr: " << testsupport::ReadFile(stderrPath())
-           << "\ntrace:\n" << testsupport::ReadFile(m_dir / "trace.txt")
-           << "dialogs:\n" << Dialogs();
+           << "\nstderr: " << testsupport::ReadFile(stderrPath()) << "\ntrace:\n"
+           << testsupport::ReadFile(m_dir / "trace.txt") << "dialogs:\n"
+           << Dialogs();
 }
 
 void QuarrowExRig::ClickAt(int x, int y, int button, int repeat) {
     testsupport::ChildProcess::Options options;
     options.extraEnv = {"DISPLAY=" + m_display};
     // A hand rests on the spot a moment before it presses, as the window expects.
-    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
-                             "sleep", "0.15", "click", "--repeat", std::to_string(repeat),
-                             "--delay", "80", std::to_string(button)},
+    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep",
+                             "0.15", "click", "--repeat", std::to_string(repeat), "--delay", "80",
+                             std::to_string(button)},
                             10s, options);
 }
 
@@ -167,9 +168,9 @@ void QuarrowExRig::Click(const std::string& control, int button, int repeat) {
     // As a hand would: the pointer comes to the control from elsewhere on the window.
     testsupport::ChildProcess::Options options;
     options.extraEnv = {"DISPLAY=" + m_display};
-    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(left + 60),
-                             std::to_string(top + 120)},
-                            10s, options);
+    testsupport::RunCommand(
+        {"xdotool", "mousemove", std::to_string(left + 60), std::to_string(top + 120)}, 10s,
+        options);
     ClickAt(left + centre.first, top + centre.second, button, repeat);
 }
 
@@ -187,9 +188,10 @@ void QuarrowExRig::Screenshot(const std::string& name) {
     testsupport::GrabScreen(m_display).writePng((OutputFolder() / (name + ".png")).string());
 }
 
-::testing::AssertionResult QuarrowExRig::ClickUntil(
-    const std::string& control, const std::function<bool(const TraceLine&)>& condition,
-    const std::string& what) {
+::testing::AssertionResult
+QuarrowExRig::ClickUntil(const std::string& control,
+                         const std::function<bool(const TraceLine&)>& condition,
+                         const std::string& what) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         Click(control);
         if (testsupport::WaitFor([&] { return condition(LastTrace()); }, 3s, 20ms)) {

@@ -38,9 +38,9 @@ TEST(Reports, CompanionAndSummariesReachTheServiceInTheirFormat) {
                               "127.0.0.1:" + std::to_string(service.port())},
                              {"QUARROW_REPORTS=on"});
     ASSERT_TRUE(rig.ChooseFolderAndBegin(folder));
-    ASSERT_TRUE(rig.WaitForTrace(
-        [](const TraceLine& l) { return Shows(l, "status", "下载完成!等待安装"); }, kStep,
-        "the verified download"));
+    ASSERT_TRUE(
+        rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "status", "下载完成!等待安装"); },
+                         kStep, "the verified download"));
     ASSERT_TRUE(rig.ClickUntil(
         "Install", [](const TraceLine& l) { return !Shows(l, "window", "shown"); },
         "the window going away for the setup program"));

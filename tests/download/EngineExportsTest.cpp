@@ -99,8 +99,8 @@ TEST_F(EngineExports, PackageFileInfoGivesEachFilesSizeAndDigest) {
     engine.RegStatusCallBack(&Host::OnStatus, user);
     ASSERT_EQ(engine.InitDownEng(site.clientConfig().c_str(), site.downloadDir().c_str(), ""), 1);
     ASSERT_TRUE(WaitFor([&] { return host.ready.load(); }, kDeadline));
-    void* library = dlopen((DownloadSite::BinDir() + "/libCorvane.so").c_str(),
-                           RTLD_NOW | RTLD_NOLOAD);
+    void* library =
+        dlopen((DownloadSite::BinDir() + "/libCorvane.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
     const auto info =
         reinterpret_cast<decltype(&::GetPackageFileInfo)>(dlsym(library, "GetPackageFileInfo"));
@@ -116,7 +116,8 @@ TEST_F(EngineExports, PackageFileInfoGivesEachFilesSizeAndDigest) {
         EXPECT_EQ(size, static_cast<int64_t>(content.size()));
         EXPECT_EQ(std::string(md5), digest.output.substr(0, 32));
         char tooSmall[32] = {};
-        EXPECT_EQ(info(name.c_str(), tooSmall, sizeof(tooSmall), &size), 0) << "no room for the zero";
+        EXPECT_EQ(info(name.c_str(), tooSmall, sizeof(tooSmall), &size), 0)
+            << "no room for the zero";
     }
     char md5[33] = {};
     int64_t size = -1;

@@ -485,7 +485,6 @@ TEST(PollwickLibraryFile, ExportsExactlyTheFourEntryPointsAndTheWaitForSent) {
             names.insert(line.substr(line.rfind(' ') + 1));
         }
     }
-    EXPECT_EQ(names,
-              (std::set<std::string>{"Initialize", "InitializeEx", "SendRequest", "Unitialize",
-                                     "WaitForSent"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Initialize", "InitializeEx", "SendRequest",
+                                            "Unitialize", "WaitForSent"}));
 }

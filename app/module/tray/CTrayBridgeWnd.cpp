@@ -43,8 +43,8 @@ void CTrayBridgeWnd::Create(UiInbox* inbox, CommandTarget* target, const std::u1
     // The icon's thread draws from its own copy of the picture.
     cairo_surface_t* picture = nullptr;
     if (icon != nullptr) {
-        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->GetWidth(),
-                                             icon->GetHeight());
+        picture =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->GetWidth(), icon->GetHeight());
         cairo_t* dc = cairo_create(picture);
         icon->DrawAt(dc, 0, 0, 0);
         cairo_destroy(dc);

@@ -9,17 +9,17 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <atomic>
 #include <deque>
-#include <optional>
-#include <vector>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -184,9 +184,9 @@ private:
             }
             int timeout = -1;
             if (m_tipDue) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      *m_tipDue - Clock::now())
-                                      .count();
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*m_tipDue - Clock::now())
+                        .count();
                 timeout = static_cast<int>(std::max<long long>(0, left));
             }
             pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -231,10 +231,10 @@ private:
         }
         m_hotKey = down;
         // With and without Caps Lock and Num Lock.
-        for (const unsigned locks : {0u, unsigned{LockMask}, unsigned{Mod2Mask},
-                                     unsigned{LockMask | Mod2Mask}}) {
-            XGrabKey(m_display, down, ControlMask | Mod1Mask | locks, m_root, True,
-                     GrabModeAsync, GrabModeAsync);
+        for (const unsigned locks :
+             {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
+            XGrabKey(m_display, down, ControlMask | Mod1Mask | locks, m_root, True, GrabModeAsync,
+                     GrabModeAsync);
         }
     }
 
