@@ -407,8 +407,9 @@ bool UiThread::ShowWindow(WindowId id, int command) {
         const bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
         if (!window->visible) {
             window->visible = true;
-            // An owned window comes back above its owner even when it takes no focus.
-            window->Map(activate || window->OwnerXid() != 0);
+            // Pop-ups (menus, drop-downs) float above what is there, whatever has the focus, and
+            // an owned window comes back above its owner.
+            window->Map(activate || !window->Managed() || window->OwnerXid() != 0);
         }
         if (activate) {
             m_impl->Activate(*window);
