@@ -412,6 +412,41 @@ TEST_F(Browsers, PageWindowFollowsItsHostWindow) {
     });
 }
 
+TEST_F(Browsers, AClickGivesThePageTheKeyboard) {
+    testsupport::WriteFile(pages / "field.html", R"(<body style="margin:0">
+<input id="f" style="width:100%;height:100%;font-size:30px"><script>
+const field = document.getElementById('f');
+field.addEventListener('focus', () => window.external.Report('focus'));
+field.addEventListener('input', () => window.external.Report(field.value));
+</script></body>)");
+    FakeInput input(m_xvfb.display());
+    OnNewUiThread([&] {
+        TestDialog dialog;
+        IWindow* browser = OpenPanel(dialog);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(Command(browser, UIBC_ALLOWORIGIN, "file://"), 1);
+        ASSERT_EQ(Command(browser, UIBC_NAVIGATE, "file://" + (pages / "field.html").string()), 1);
+        ASSERT_TRUE(PumpUntil([&] { return Notifications(dialog, UIBN_DOCUMENTCOMPLETE) >= 1; },
+                              kPageDeadline));
+        // The skin has the keyboard; the click into the page takes it.
+        CFrameWnd* host = AsKernel(dialog.m_pWnd)->Host();
+        dialog.SetForegroundWindow();
+        ASSERT_TRUE(PumpUntil([&] { return host->Ui().GetActiveWindow() == host->Window(); }));
+        input.Click(NodeCentre().x, NodeCentre().y);
+        ASSERT_TRUE(ReportArrives(1));
+        EXPECT_EQ(callback.Reports()[0], "focus");
+        input.Type(U"hello");
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const auto reports = callback.Reports();
+                return reports.back() == "hello";
+            },
+            kPageDeadline))
+            << callback.Reports().back();
+        dialog.Destroy();
+    });
+}
+
 TEST_F(Browsers, SkinWorksWithoutTheHelper) {
     FakeInput input(m_xvfb.display());
     for (const std::string& missing :

@@ -160,6 +160,7 @@ void PageHelper::Embed(const WebMessage& message) {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&PageHelper::OnLoadChanged), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&PageHelper::OnWebProcessGone),
                      this);
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(&PageHelper::OnPress), this);
     InstallScripts();
 
     m_plug = gtk_plug_new(xid);
@@ -251,6 +252,21 @@ void PageHelper::Resize(const std::string& width, const std::string& height) {
     // The plug's size is its embedder's to set; the library's window does not speak the
     // embedding protocol, so the helper sets it on the library's behalf and GTK follows.
     gdk_window_resize(gtk_widget_get_window(m_plug), ToInt(width), ToInt(height));
+}
+
+gboolean PageHelper::OnPress(GtkWidget* /*view*/, GdkEvent* /*event*/, gpointer self) {
+    // Nobody hands the keyboard to an embedded window without the embedding protocol: a click
+    // into the page takes it, as a click into any window would.
+    auto* helper = static_cast<PageHelper*>(self);
+    GdkWindow* window = gtk_widget_get_window(helper->m_plug);
+    if (window != nullptr) {
+        gdk_x11_display_error_trap_push(gdk_window_get_display(window));
+        XSetInputFocus(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), RevertToParent,
+                       gdk_x11_get_server_time(window));
+        gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(window));
+    }
+    gtk_widget_grab_focus(GTK_WIDGET(helper->m_view));
+    return FALSE;
 }
 
 gboolean PageHelper::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,

@@ -43,6 +43,7 @@ private:
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean OnBridgeMessage(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean OnPress(GtkWidget* view, GdkEvent* event, gpointer self);
     static void OnWebProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                  gpointer self);
     void OnCall(JSCValue* value, WebKitScriptMessageReply* reply);
