@@ -15,7 +15,7 @@
 #include "ui/resources/SkinRef.h"
 #include "ui/resources/UiLog.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 namespace BrimbleUI {
 
@@ -44,29 +44,21 @@ private:
     SkinRef<IBackground> m_skin;
 };
 
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return {};
-    }
-    const std::string program(path, static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/'));
-}
-
 std::string TextOf(LPARAM text) {
     const auto* wide = reinterpret_cast<const char16_t*>(text);
     return wide != nullptr ? Utf16ToUtf8(wide) : std::string();
 }
 
-BrowserValueType ValueTypeOf(const std::string& type) {
-    static const std::pair<const char*, BrowserValueType> kTypes[] = {
-        {"null", BrowserValueType::Null},     {"boolean", BrowserValueType::Boolean},
-        {"number", BrowserValueType::Number}, {"string", BrowserValueType::String},
-        {"object", BrowserValueType::Object},
-    };
-    for (const auto& known : kTypes) {
-        if (type == known.first) {
+// How the script bridge names the types of the values it carries.
+constexpr std::pair<const char*, BrowserValueType> kValueTypes[] = {
+    {"undefined", BrowserValueType::Undefined}, {"null", BrowserValueType::Null},
+    {"boolean", BrowserValueType::Boolean},     {"number", BrowserValueType::Number},
+    {"string", BrowserValueType::String},       {"object", BrowserValueType::Object},
+};
+
+BrowserValueType ValueTypeOf(const std::string& name) {
+    for (const auto& known : kValueTypes) {
+        if (name == known.first) {
             return known.second;
         }
     }
@@ -74,19 +66,10 @@ BrowserValueType ValueTypeOf(const std::string& type) {
 }
 
 const char* TypeNameOf(BrowserValueType type) {
-    switch (type) {
-    case BrowserValueType::Null:
-        return "null";
-    case BrowserValueType::Boolean:
-        return "boolean";
-    case BrowserValueType::Number:
-        return "number";
-    case BrowserValueType::String:
-        return "string";
-    case BrowserValueType::Object:
-        return "object";
-    case BrowserValueType::Undefined:
-        break;
+    for (const auto& known : kValueTypes) {
+        if (type == known.second) {
+            return known.first;
+        }
     }
     return "undefined";
 }
@@ -132,7 +115,7 @@ LRESULT CBrowser::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lP
         if (!m_initialized) {
             m_initialized = true;
             if (m_folder.empty()) {
-                m_folder = ProgramFolder();
+                m_folder = web::ProgramFolder();
             }
             OpenPage();
         }

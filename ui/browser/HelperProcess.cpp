@@ -1,5 +1,7 @@
 #include "ui/browser/HelperProcess.h"
 
+#include "ui/browser/LocalPages.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,13 +49,6 @@ std::string LibraryFolder() {
     return folder;
 }
 
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? FolderOf(std::string(path, static_cast<std::size_t>(length)))
-                      : std::string();
-}
-
 // Waits until the process ended, at most `ms`, leaving it unreaped (its id, and so its process
 // group's, stays taken); true when it has ended.
 bool AwaitEnd(pid_t pid, int ms) {
@@ -86,7 +81,7 @@ std::string HelperProcess::Find() {
     if (const char* chosen = std::getenv("BRIMBLE_WEB_HELPER"); chosen != nullptr && *chosen) {
         return IsExecutableFile(chosen) ? std::string(chosen) : std::string();
     }
-    for (const std::string& folder : {LibraryFolder(), ProgramFolder()}) {
+    for (const std::string& folder : {LibraryFolder(), web::ProgramFolder()}) {
         const std::string candidate = folder + "/" + kHelperName;
         if (!folder.empty() && IsExecutableFile(candidate)) {
             return candidate;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace BrimbleUI::web {
 namespace {
@@ -45,6 +46,16 @@ bool IsAcceptedName(std::string_view name) {
 }
 
 } // namespace
+
+std::string ProgramFolder() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return {};
+    }
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
 
 std::optional<std::string> FilePathOf(std::string_view address) {
     constexpr std::string_view kScheme = "file://";

@@ -9,6 +9,10 @@
 
 namespace BrimbleUI::web {
 
+// The folder of the running program (where local pages are looked for at first); empty when
+// it cannot be told.
+std::string ProgramFolder();
+
 // The file path of a "file:" address (host empty or "localhost"; query and fragment dropped;
 // escapes decoded). Nothing for other addresses, relative paths and escaped NUL bytes.
 std::optional<std::string> FilePathOf(std::string_view address);
