@@ -61,9 +61,12 @@ private:
     bool PrepareRequest(const char* szMethod);
     // The status of a failed request: the mirror's 404 or its silence, else nOtherwise.
     int32_t FailureStatus(int32_t nOtherwise) const;
+    // Picks the request's mirror (TzkMirrorTable::Begin) and names it in m_strUrl.
+    void ChooseMirror();
     // Open, then up to kMaxAttempts FileSeek + ReadFile, none again after a 404.
     bool RequestData();
-    // Writes the mirror's address texts into the request and ends the connection's request.
+    // Writes the mirror's address texts into the request, ends the connection's request and
+    // tells the mirror table how the request went.
     void FinishRequest();
     void SendBlockResponse(uint32_t nBlockIndex);
     // Hands the first nLength bytes of the piece buffer over to the answer.
@@ -97,6 +100,10 @@ private:
     // The current request was not sent: its mirror fell silent a moment ago.
     bool m_bMirrorSilent = false;
     std::string m_strSilentAddress;
+    // The URL of the previous request: its mirror keeps the connection this worker holds.
+    std::string m_strLastUrl;
+    uint64_t m_nRequestStartMs = 0;
+    uint64_t m_nBodyBytes = 0;
 };
 
 } // namespace TZK::NETWORK

@@ -188,10 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/mirror/1.0/a.bin", Fault::WrongBytes},
                       false,
                       "bad source reported: a.bin,InvalideData from 127.0.0.2"},
+        // Both mirrors are in use: the piece comes from the good one long before the liar
+        // reaches the count that reports it.
         BadMirrorCase{"LyingAboutOnePiece",
                       {"/mirror/1.0/a.bin", Fault::WrongBytes, kFifthPiece, kFifthPiece + 1},
                       false,
-                      "bad source reported: a.bin,InvalideData from 127.0.0.2"},
+                      nullptr},
         BadMirrorCase{"WithoutAFile",
                       {"/mirror/1.0/b.bin", Fault::NotFound},
                       false,
