@@ -128,6 +128,7 @@ int32_t TzkHttpDownloadWorker::FailureStatus(int32_t nOtherwise) const {
     case HTTP_RESULT_NOT_FOUND:
         return kStatusNotFound;
     case HTTP_RESULT_NO_ANSWER:
+    case HTTP_RESULT_TOO_SLOW:
         return kStatusNoAnswer;
     default:
         return nOtherwise;
@@ -172,6 +173,20 @@ bool TzkHttpDownloadWorker::RequestData() {
     }
 }
 
+bool TzkHttpDownloadWorker::ReadBody(char* pBuffer, int32_t nLength, int32_t& nCount) {
+    TzkMirrorTable& mirrors = TzkMirrorTable::Shared();
+    m_downFile.SetLowSpeedFloor(mirrors.GetBestRateExcept(m_pRequest->m_strUrl) / kSlowRatio);
+    const bool bRead = m_downFile.ReadData(pBuffer, nLength, nCount);
+    m_nBodyBytes += uint64_t(std::max(nCount, 0));
+    if (!bRead && m_downFile.GetLastError() == HTTP_RESULT_TOO_SLOW) {
+        // Requests queued for it would each crawl as long: for a while they fail at once.
+        const CHttpSocket* pSocket = m_downFile.GetSocket();
+        mirrors.MarkSilent(m_pRequest->m_strUrl,
+                           pSocket != nullptr ? pSocket->GetServerAddress() : std::string());
+    }
+    return bRead;
+}
+
 void TzkHttpDownloadWorker::FinishRequest() {
     TzkMirrorTable::Shared().Finish(m_pRequest->m_strUrl, m_nBodyBytes,
                                     platform::SteadyMilliseconds() - m_nRequestStartMs,
@@ -214,14 +229,13 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
         m_nStatus = FailureStatus(kStatusPending);
     } else {
         int32_t nCount = 0;
-        if (m_downFile.ReadData(reinterpret_cast<char*>(m_pieceBuffer.data()), m_nDataLength,
-                                nCount)) {
+        if (ReadBody(reinterpret_cast<char*>(m_pieceBuffer.data()), m_nDataLength, nCount)) {
             m_nStatus = kStatusDone;
             m_nReadBytes = nCount;
         } else {
             WriteLog("%s,ReadUrlFile Failed", kNormalMethod);
+            m_nStatus = FailureStatus(kStatusPending);
         }
-        m_nBodyBytes = uint64_t(std::max(nCount, 0));
     }
     FinishRequest();
     SendHttpFilePieceMsgResponse(m_nReadBytes, m_nStatus);
@@ -251,11 +265,9 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
             const int32_t nRest = m_nDataLength % nBlockSize;
             m_nBlockLength = nBlock + 1 == m_nBlockCount && nRest != 0 ? nRest : nBlockSize;
             int32_t nCount = 0;
-            const bool bRead = m_downFile.ReadData(m_blockBuffer.data(), m_nBlockLength, nCount);
-            m_nBodyBytes += uint64_t(std::max(nCount, 0));
-            if (!bRead) {
+            if (!ReadBody(m_blockBuffer.data(), m_nBlockLength, nCount)) {
                 WriteLog("%s,ReadUrlFile failed", kBlockMethod);
-                m_nStatus = kStatusFailed;
+                m_nStatus = FailureStatus(kStatusFailed);
                 break;
             }
             SendBlockResponse(nBlock);

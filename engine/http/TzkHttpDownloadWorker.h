@@ -35,6 +35,9 @@ public:
     // Local only, both modes: the mirror took the connection but never answered.
     static constexpr int32_t kStatusNoAnswer = 408;
     static constexpr int kMaxAttempts = 3;
+    // A body slower than the fastest other mirror by this factor is given up (after the grace
+    // time of CDownFile) and its mirror treated like one that never answers.
+    static constexpr uint64_t kSlowRatio = 64;
     static constexpr std::chrono::milliseconds kRetryPause{100};
 
     // nBlockSize: the block size of block mode (bytes, at least 1).
@@ -65,6 +68,9 @@ private:
     void ChooseMirror();
     // Open, then up to kMaxAttempts FileSeek + ReadFile, none again after a 404.
     bool RequestData();
+    // Reads the body into the piece buffer (or nLength bytes of it into pBuffer); a body far
+    // slower than the other mirrors marks its mirror silent.
+    bool ReadBody(char* pBuffer, int32_t nLength, int32_t& nCount);
     // Writes the mirror's address texts into the request, ends the connection's request and
     // tells the mirror table how the request went.
     void FinishRequest();
