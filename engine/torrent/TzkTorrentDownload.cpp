@@ -247,7 +247,8 @@ void TzkTorrent::RequestFromHttp(GP2PDownFile& downFile) {
         }
         return;
     }
-    if (downFile.GetPieceCount() == 0) {
+    // With the workers' queue full, every torrent would choose a piece only to free it again.
+    if (downFile.GetPieceCount() == 0 || TZK::NETWORK::TzkHttpTaskQueue::Instance()->IsFull()) {
         return;
     }
     // Every free HTTP slot is filled in one pass: one request per pass would hold a file to one
