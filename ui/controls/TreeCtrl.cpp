@@ -529,9 +529,15 @@ void TreeCtrl::Paint(HDC dc) {
 
 namespace {
 
+// Items written in a skin nest at most this deep; deeper ones are left out.
+constexpr int kDeepestItem = 64;
+
 // Items written under the tree (or an item), each "Item" with "text", "image", "font", "color",
 // "value" and "expanded" ("true"), and items of its own.
-void AddItems(IWindow& tree, IXmlNode* holder, TreeItem parent) {
+void AddItems(IWindow& tree, IXmlNode* holder, TreeItem parent, int depth) {
+    if (depth >= kDeepestItem) {
+        return;
+    }
     for (IXmlNode* element = holder->FindChild(u"Item"); element != nullptr;
          element = holder->FindNextChild(element, u"Item")) {
         const TreeItemInfo info{parent,
@@ -546,7 +552,7 @@ void AddItems(IWindow& tree, IXmlNode* holder, TreeItem parent) {
         if (id == UITI_ROOT) {
             continue;
         }
-        AddItems(tree, element, id);
+        AddItems(tree, element, id, depth + 1);
         if (EqualsIgnoreCase(element->GetAttribute(u"expanded", u""), u"true")) {
             tree.SendMessageW(UIM_TREE_EXPAND, id, UITE_EXPAND);
         }
@@ -597,7 +603,7 @@ IWindow* CreateTree(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     }
     // A skin change keeps the items the program put in.
     if (IXmlNode* first = xml.First(u"Item"); first != nullptr && !SkinChangeRunning()) {
-        AddItems(*tree, first->GetParent(), UITI_ROOT);
+        AddItems(*tree, first->GetParent(), UITI_ROOT, 0);
     }
     tree->ShowWindow(1, 0);
     return tree;
