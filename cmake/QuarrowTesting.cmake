@@ -2,10 +2,12 @@ option(QUARROW_ONLY_THREADED_TESTS "Register only the tests labelled threads" OF
 add_custom_target(threaded_tests)
 
 # quarrow_add_test(<name> LABEL <unit|integration|e2e|ui> [EXTRA_LABELS threads] [TIMEOUT s]
-#                  SOURCES ... [LIBS ...])
+#                  [SERIAL] SOURCES ... [LIBS ...])
 # One GoogleTest executable; each test case becomes a CTest test with the label and a time bound.
+# SERIAL runs each case with no other test beside it (for cases that drive a program by real
+# input and watch it against a slowed download, where a loaded machine changes the outcome).
 function(quarrow_add_test name)
-    cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;EXTRA_LABELS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS;EXTRA_LABELS" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "quarrow_add_test(${name}): LABEL is required")
     endif()
@@ -26,9 +28,13 @@ function(quarrow_add_test name)
     # gtest_discover_tests flattens list-valued PROPERTIES (several labels, several variables),
     # so those are set by a script that ctest runs after discovery.
     set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    set(serial "")
+    if(T_SERIAL)
+        set(serial " RUN_SERIAL TRUE")
+    endif()
     file(WRITE ${properties} "if(${name}_TESTS)
   set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABEL};${T_EXTRA_LABELS}\"
-      ENVIRONMENT \"QUARROW_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARROW_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
+      ENVIRONMENT \"QUARROW_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUARROW_SOURCE_DIR=${CMAKE_SOURCE_DIR}\"${serial})
 endif()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})

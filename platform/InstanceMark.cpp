@@ -21,13 +21,14 @@ std::string RuntimeFolder() {
     return folder;
 }
 
+std::string InstanceMark::PathFor(const std::string& name, const std::string& fallbackFolder) {
+    const std::string folder = RuntimeFolder();
+    return (folder.empty() ? fallbackFolder : folder) + "/" + name;
+}
+
 InstanceMark::Result InstanceMark::Take(const std::string& name, const std::string& fallbackFolder,
                                         std::unique_ptr<InstanceMark>& mark) {
-    std::string folder = RuntimeFolder();
-    if (folder.empty()) {
-        folder = fallbackFolder;
-    }
-    const std::string path = folder + "/" + name;
+    const std::string path = PathFor(name, fallbackFolder);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return Result::Failed;

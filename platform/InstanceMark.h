@@ -22,6 +22,8 @@ public:
     InstanceMark& operator=(const InstanceMark&) = delete;
 
     const std::string& Path() const { return m_path; }
+    // Where the mark named `name` lies (whether or not anyone holds it).
+    static std::string PathFor(const std::string& name, const std::string& fallbackFolder);
 
 private:
     InstanceMark(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}

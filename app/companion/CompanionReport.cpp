@@ -1,8 +1,8 @@
 #include "app/companion/CompanionReport.h"
 
-#include "report/IniFile.h"
+#include "app/common/ReportEnvironment.h"
 
-#include <cstdlib>
+#include "report/IniFile.h"
 
 namespace quarrow {
 
@@ -14,11 +14,8 @@ std::optional<CompanionReport> ReadCompanionReport(const std::string& settingsPa
     if (actionKey == nullptr) {
         return std::nullopt;
     }
-    if (const char* switchText = std::getenv("QUARROW_REPORTS")) {
-        const std::string value = switchText;
-        if (value == "off" || value == "0" || value == "no" || value == "false") {
-            return std::nullopt;
-        }
+    if (ReportsSwitchedOff()) {
+        return std::nullopt;
     }
     const pollwick::IniFile settings = pollwick::IniFile::Load(settingsPath);
     const char* section = "brimble";
@@ -31,16 +28,7 @@ std::optional<CompanionReport> ReadCompanionReport(const std::string& settingsPa
     report.gameType = settings.GetInt(section, "c_type", settings.GetInt(section, "gameType", 0));
     report.action = settings.GetInt(section, actionKey, 0);
     report.version = settings.GetString(section, "Ver").value_or("");
-    const char* hostText = std::getenv("QUARROW_REPORT_HOST");
-    if (hostText != nullptr && *hostText != '\0') {
-        const std::string value = hostText;
-        const size_t colon = value.rfind(':');
-        report.host = value.substr(0, colon);
-        if (colon != std::string::npos) {
-            const int port = std::atoi(value.c_str() + colon + 1);
-            report.port = port > 0 && port < 65536 ? port : report.port;
-        }
-    }
+    ApplyReportHostOverride(report.host, report.port);
     if (report.host.empty() || report.url.empty() || report.action == 0) {
         return std::nullopt;
     }

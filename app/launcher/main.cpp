@@ -13,6 +13,7 @@
 #include "app/launcher/EmbeddedFiles.h"
 #include "app/launcher/LaunchOptions.h"
 
+#include "platform/InstanceDoorbell.h"
 #include "platform/InstanceMark.h"
 #include "platform/MessageBox.h"
 #include "platform/PrivateFolder.h"
@@ -95,11 +96,15 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<platform::InstanceMark> mark;
-    const auto taken = platform::InstanceMark::Take(
-        kInstanceMarkName, platform::TempFolder() + "/P2P.tmp", mark);
+    const std::string markFolder = platform::TempFolder() + "/P2P.tmp";
+    const std::string doorbell =
+        platform::InstanceMark::PathFor(kInstanceMarkName, markFolder) + ".door";
+    const auto taken = platform::InstanceMark::Take(kInstanceMarkName, markFolder, mark);
     if (taken != platform::InstanceMark::Result::Taken) {
         LoadCarriedLanguage();
         if (taken == platform::InstanceMark::Result::HeldElsewhere) {
+            // The running instance's window comes back, wherever it was hidden.
+            platform::RingInstanceDoorbell(doorbell);
             return Refuse(quarrow::text::kOnlyOneInstance, "", kExitOtherInstance);
         }
         return Refuse(quarrow::text::kLoadFail, "cannot take the instance mark", kExitFailed);
@@ -114,9 +119,8 @@ int main(int argc, char** argv) {
     // By absolute path: nothing on the library search path can stand in for the module.
     const std::string modulePath = deployment.Folder() + "/" + kModuleName;
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto run = module != nullptr
-                   ? reinterpret_cast<QuarrowExRunFn>(dlsym(module, "QuarrowExRun"))
-                   : nullptr;
+    auto run = module != nullptr ? reinterpret_cast<QuarrowExRunFn>(dlsym(module, "QuarrowExRun"))
+                                 : nullptr;
     if (run == nullptr) {
         const char* reason = dlerror();
         return Refuse(quarrow::text::kLoadFail,
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     startup.deployFolder = deployment.Folder().c_str();
     startup.clientConfig = clientConfig.c_str();
     startup.languageText = LanguageText;
+    startup.doorbell = doorbell.c_str();
     // The module stays loaded until the process ends: engine and UI keep process-wide state.
     return run(&startup);
 }

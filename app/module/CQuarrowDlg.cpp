@@ -36,13 +36,12 @@ constexpr size_t kMaxPath = 4095;
 // How long the last reports may take to leave at quit.
 constexpr std::chrono::milliseconds kReportDrain{3000};
 
-const char16_t* const kTrayEvents[] = {u"TrayIconInstalled",     u"TrayIconLButtonUp",
+const char16_t* const kTrayEvents[] = {u"TrayIconInstalled",      u"TrayIconLButtonUp",
                                        u"TrayIconLButtonDbClick", u"TrayIconRButtonUp",
                                        u"TrayIconRButtonDbClick", u"TrayIconHotkeyPress"};
 
 // A text the engine copies into a caller buffer, asked with growing buffers.
-template <typename Getter>
-std::string EngineText(Getter get) {
+template <typename Getter> std::string EngineText(Getter get) {
     for (size_t size = 256; size <= 64 * 1024; size *= 4) {
         std::string buffer(size, '\0');
         if (get(buffer.data(), static_cast<int>(size)) != 0 || buffer[0] != '\0') {
@@ -59,6 +58,7 @@ CQuarrowDlg::CQuarrowDlg(AppContext context)
     : m_context(std::move(context)), m_statusText(TranslateWide(text::kWaitLoad)) {}
 
 CQuarrowDlg::~CQuarrowDlg() {
+    m_doorbell.reset();
     EngineLink::Instance().Detach();
     m_inbox.Detach();
     m_jobs.Stop();
@@ -179,6 +179,14 @@ void CQuarrowDlg::OnTrayCommand(int command) {
     }
 }
 
+void CQuarrowDlg::OnTrayDocked(bool docked) {
+    // Hidden in a tray that went away, the window would have no way back: it goes to the task
+    // bar instead.
+    if (!docked && m_visibility == kHidden && !m_closing) {
+        ShowDialog(kMinimised);
+    }
+}
+
 // ---- start-up -----------------------------------------------------------------------------------
 
 void CQuarrowDlg::OnInitialized() {
@@ -191,9 +199,14 @@ void CQuarrowDlg::OnInitialized() {
         events->RegisterEvent(name);
         events->AddListener(name, this);
     }
-    m_tray.Create(&m_inbox, this, TranslateWide(text::kProgram),
-                  CBrimbleApp::Instance().ResourceMgr()->GetIcon(0),
-                  {{kCommandShow, Translate(text::kDisplay)}, {kCommandQuit, Translate(text::kQuit)}});
+    m_tray.Create(
+        &m_inbox, this, TranslateWide(text::kProgram),
+        CBrimbleApp::Instance().ResourceMgr()->GetIcon(0),
+        {{kCommandShow, Translate(text::kDisplay)}, {kCommandQuit, Translate(text::kQuit)}});
+    if (!m_context.doorbell.empty()) {
+        m_doorbell = platform::InstanceDoorbell::Listen(
+            m_context.doorbell, [this] { m_inbox.Post([this] { ShowMain(); }); });
+    }
     InitControls();
     if (IWindow* progress = Control(u"Progress")) {
         progress->SendMessageW(UIM_PROGRESS_SETRANGE, 0, 100);
@@ -256,6 +269,10 @@ void CQuarrowDlg::InitEngine() {
 
 void CQuarrowDlg::OnBegin() {
     if (m_runState == kPaused) {
+        // A download paused on a full disk may go on in another folder chosen meanwhile.
+        if (!m_folderAccepted && !AcceptFolder()) {
+            return;
+        }
         ResumeWork();
         SetButton(kBegin, kHide);
         SetButton(kInstall, kHide);
@@ -268,19 +285,8 @@ void CQuarrowDlg::OnBegin() {
         ShowError(text::kChoseFile);
         return;
     }
-    if (!m_folderAccepted) {
-        if (SetDownLoadFileDir(m_downloadFolder.c_str()) == 0) {
-            m_folderAccepted = false;
-            SetButton(kBegin, kShow);
-            SetButton(kBegin, kDisable);
-            SetButton(kInstall, kHide);
-            SetButton(kPause, kHide);
-            ShowError(text::kNoEnoughSpace);
-            return;
-        }
-        m_registry.Write("PATH", m_downloadFolder);
-        m_folderAccepted = true;
-        m_engineHasFolder = true;
+    if (!m_folderAccepted && !AcceptFolder()) {
+        return;
     }
     SetButton(kBegin, kHide);
     SetButton(kInstall, kHide);
@@ -292,6 +298,22 @@ void CQuarrowDlg::OnBegin() {
     StartWork();
     m_notStarted = false;
     SetInfoText(TranslateWide(text::kDownloading));
+}
+
+bool CQuarrowDlg::AcceptFolder() {
+    if (SetDownLoadFileDir(m_downloadFolder.c_str()) == 0) {
+        m_folderAccepted = false;
+        SetButton(kBegin, kShow);
+        SetButton(kBegin, kDisable);
+        SetButton(kInstall, kHide);
+        SetButton(kPause, kHide);
+        ShowError(text::kNoEnoughSpace);
+        return false;
+    }
+    m_registry.Write("PATH", m_downloadFolder);
+    m_folderAccepted = true;
+    m_engineHasFolder = true;
+    return true;
 }
 
 void CQuarrowDlg::OnPause() {
@@ -346,13 +368,11 @@ void CQuarrowDlg::OnInstall() {
     SetButton(kInstall, kDisable);
     HideToTray();
     InstallerFile installer;
-    installer.folder = EngineText([](char* buffer, int size) {
-        return GetDownLoadFileDir(buffer, size);
-    });
+    installer.folder =
+        EngineText([](char* buffer, int size) { return GetDownLoadFileDir(buffer, size); });
     installer.name = kInstallerName;
     char md5[64] = {};
-    const bool known =
-        GetPackageFileInfo(kInstallerName, md5, sizeof(md5), &installer.size) != 0;
+    const bool known = GetPackageFileInfo(kInstallerName, md5, sizeof(md5), &installer.size) != 0;
     installer.md5 = md5;
     if (!known || installer.folder.size() + 1 + installer.name.size() > kMaxPath) {
         OnInstallerStarted(std::string(kInstallerName) + " is not a file of this package");
@@ -424,6 +444,7 @@ void CQuarrowDlg::Quit() {
     }
     ReleaseDownEng();
     CDataCollect::Instance().Finish(kReportDrain);
+    m_doorbell.reset();
     m_tray.Destroy();
     m_inbox.Detach();
     m_jobs.Stop();
@@ -443,8 +464,7 @@ void CQuarrowDlg::SetButton(Button which, ButtonOp op) {
         return;
     }
     m_buttonShown[which] = op == kShow ? true : op == kHide ? false : m_buttonShown[which];
-    m_buttonEnabled[which] =
-        op == kEnable ? true : op == kDisable ? false : m_buttonEnabled[which];
+    m_buttonEnabled[which] = op == kEnable ? true : op == kDisable ? false : m_buttonEnabled[which];
     switch (op) {
     case kShow:
         button->ShowWindow(1, 1);

@@ -15,11 +15,13 @@
 #include "app/module/UiTrace.h"
 #include "app/module/tray/CTrayBridgeWnd.h"
 
+#include "platform/InstanceDoorbell.h"
 #include "platform/UserStore.h"
 
 #include "BrimbleUI/BrimbleUI.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,8 @@ namespace quarrow {
 struct AppContext {
     std::string deployFolder;
     std::string clientConfig;
+    // Where a second start rings to bring the window back; empty: no doorbell.
+    std::string doorbell;
     ReportSettings reports;
 };
 
@@ -66,6 +70,8 @@ private:
     void LoadRegistry();
     void InitEngine();
     void OnBegin();
+    // Offers the chosen folder to the engine; false (and the refusal shown) when it has no room.
+    bool AcceptFolder();
     void OnPause();
     void OnBrowse();
     void OnFolderChosen(const std::optional<std::string>& folder);
@@ -75,6 +81,7 @@ private:
     void HideToTray();
     void ShowError(const TextKey& message);
     void OnTrayCommand(int command) override;
+    void OnTrayDocked(bool docked) override;
 
     // Engine status (CQuarrowDlgStatus.cpp).
     void OnEngineStatus(int code) override;
@@ -104,6 +111,7 @@ private:
     UiInbox m_inbox{256};
     DialogJobs m_jobs;
     CTrayBridgeWnd m_tray;
+    std::unique_ptr<platform::InstanceDoorbell> m_doorbell;
     platform::UserStore m_registry{"Brimble/ashmoor_17"};
 
     int m_uiState = kIdle;

@@ -96,11 +96,12 @@ void CQuarrowDlg::OnEngineStatus(int code) {
         SetButton(kInstall, kHide);
         SetButton(kBegin, kDisable);
         SetButton(kBegin, kShow);
-        // The engine did not take the folder: a folder chosen now is offered to it anew at
-        // Begin, and Begin starts the download again.
+        // The engine did not take the folder, or paused a running download on a full disk: a
+        // folder chosen now is offered to it anew at Begin, and Begin starts the download again
+        // or resumes it there.
         m_folderAccepted = false;
         m_spaceRefused = true;
-        m_runState = kNotRunning;
+        m_runState = m_runState == kNotRunning ? kNotRunning : kPaused;
         break;
     case CORVANE_STATUS_CHECK_FAILED:
         m_progressFrozen = true;
@@ -193,8 +194,8 @@ void CQuarrowDlg::OnEngineSpeed(int32_t bytesPerSecond, int64_t downloaded, int6
         return;
     }
     SetSizeText(doneText, totalText);
-    const double percent = ProgressPercent(static_cast<uint64_t>(downloaded),
-                                           static_cast<uint64_t>(total), settled);
+    const double percent =
+        ProgressPercent(static_cast<uint64_t>(downloaded), static_cast<uint64_t>(total), settled);
     SetProgress(static_cast<int>(percent));
     if (m_uiState != kDownloading || m_runState != kRunning) {
         return;

@@ -17,6 +17,7 @@ extern "C" int QuarrowExRun(const QuarrowStartup* startup) {
         quarrow::AppContext context;
         context.deployFolder = startup->deployFolder;
         context.clientConfig = startup->clientConfig;
+        context.doorbell = startup->doorbell != nullptr ? startup->doorbell : "";
         context.reports = quarrow::ReportSettingsFromEnvironment();
         quarrow::CQuarrowDlg dialog(context);
         if (!dialog.RunDialog()) {

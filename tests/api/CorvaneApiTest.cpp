@@ -158,7 +158,9 @@ protected:
 
 } // namespace
 
-TEST(CorvaneExports, ExactlyTheEighteenNames) {
+// The eighteen names of the engine's interface, and the package file query the program uses to
+// check the setup program before it starts it.
+TEST(CorvaneExports, ExactlyTheEighteenNamesAndThePackageFileQuery) {
     const auto result = RunCommand({"nm", "-D", "--defined-only", LibraryPath()});
     ASSERT_EQ(result.status, 0);
     std::set<std::string> names;
@@ -167,13 +169,25 @@ TEST(CorvaneExports, ExactlyTheEighteenNames) {
     while (lines >> address >> kind >> name) {
         names.insert(name);
     }
-    const std::set<std::string> expected = {
-        "InitDownEng", "SetLogDirectory", "SetDownLoadFileDir", "GetDownLoadFileDir",
-        "GetCurrentVersion", "RegStatusCallBack", "UnRegStatusCallBack",
-        "UnRegSpeedAndSizeInfoCallBack", "RegSpeedAndSizeInfoCallBack",
-        "RegInvalidaIPInfoCallBack", "RegLoadTipsCallBack", "StartWork", "PauseWork",
-        "ResumeWork", "ReleaseDownEng", "ShowMonitorWindow", "GetCollectDataInfo",
-        "GetClientPeerID"};
+    const std::set<std::string> expected = {"InitDownEng",
+                                            "SetLogDirectory",
+                                            "SetDownLoadFileDir",
+                                            "GetDownLoadFileDir",
+                                            "GetCurrentVersion",
+                                            "RegStatusCallBack",
+                                            "UnRegStatusCallBack",
+                                            "UnRegSpeedAndSizeInfoCallBack",
+                                            "RegSpeedAndSizeInfoCallBack",
+                                            "RegInvalidaIPInfoCallBack",
+                                            "RegLoadTipsCallBack",
+                                            "StartWork",
+                                            "PauseWork",
+                                            "ResumeWork",
+                                            "ReleaseDownEng",
+                                            "ShowMonitorWindow",
+                                            "GetCollectDataInfo",
+                                            "GetClientPeerID",
+                                            "GetPackageFileInfo"};
     EXPECT_EQ(names, expected);
     Engine engine;
     EXPECT_EQ(reinterpret_cast<void*>(engine.UnRegStatusCallBack),

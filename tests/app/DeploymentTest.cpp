@@ -87,10 +87,15 @@ TEST_F(Deployment, FreshFolderHoldsEveryCarriedFileByteForByteWithItsMode) {
     program->signal(SIGTERM);
 }
 
-TEST_F(Deployment, SecondInstanceIsRefusedAndLeavesTheFirstOneUntouched) {
+TEST_F(Deployment, SecondInstanceIsRefusedLeavesTheFirstUntouchedAndBringsItsWindowBack) {
     auto first = StartWithoutService();
     ASSERT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& line) { return line.count("status") != 0; }, 20s, "a state"));
+        [](const TraceLine& line) { return Shows(line, "status", "初始化失败"); }, 20s,
+        "the first instance's window"));
+    // Out of sight: with neither a tray nor a window manager a minimised window is nowhere.
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Close", [](const TraceLine& l) { return Shows(l, "window", "minimised"); },
+        "the window minimised"));
     const ino_t engine = Inode(m_rig.DeployFolder() / "libCorvane.so");
     const auto written = fs::last_write_time(m_rig.DeployFolder() / "libQuarrowExApp.so");
 
@@ -104,6 +109,8 @@ TEST_F(Deployment, SecondInstanceIsRefusedAndLeavesTheFirstOneUntouched) {
     EXPECT_EQ(Inode(m_rig.DeployFolder() / "libCorvane.so"), engine);
     EXPECT_EQ(fs::last_write_time(m_rig.DeployFolder() / "libQuarrowExApp.so"), written);
     EXPECT_TRUE(Running(*first));
+    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "shown"); },
+                                   20s, "the first instance's window back"));
     first->signal(SIGTERM);
 }
 
@@ -113,7 +120,8 @@ TEST_F(Deployment, FolderThatIsNotAPrivateFolderOfTheUserIsRefused) {
         std::function<void(const fs::path&)> plant;
     } kCases[] = {
         {"a file in its place", [](const fs::path& p) { testsupport::WriteFile(p, "x"); }},
-        {"a symlink", [this](const fs::path& p) {
+        {"a symlink",
+         [this](const fs::path& p) {
              fs::create_directories(m_dir / "elsewhere");
              fs::create_symlink(m_dir / "elsewhere", p);
          }},
@@ -137,8 +145,8 @@ TEST_F(Deployment, FolderThatIsNotAPrivateFolderOfTheUserIsRefused) {
 
 TEST_F(Deployment, CrashWritesADumpNamedWithTheProcessIntoThePrivateFolder) {
     auto program = StartWithoutService();
-    ASSERT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& line) { return line.count("status") != 0; }, 20s, "a state"));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& line) { return line.count("status") != 0; },
+                                   20s, "a state"));
     program->signal(SIGSEGV);
     const std::optional<int> status = program->wait(20s);
     ASSERT_TRUE(status.has_value());

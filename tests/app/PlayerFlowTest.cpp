@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include <sys/mount.h>
@@ -27,6 +28,7 @@ const std::string kFinished = "下载完成!等待安装";
 const std::string kInitFail = "初始化失败";
 const std::string kNoSpace = "磁盘空间不足";
 const std::string kCreateFail = "创建文件失败";
+const std::string kDownloadFail = "下载失败,请检查网络";
 
 class PlayerFlow : public ::testing::Test {
 protected:
@@ -50,7 +52,7 @@ bool Downloading(const TraceLine& line) {
 }
 
 TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
-    PackageSite site(3 * 1024 * 1024, "300k");
+    PackageSite site(4 * 1024 * 1024, "512k", true);
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
@@ -62,14 +64,17 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     m_rig.Screenshot("1-ready");
 
     m_rig.AnswerFolder(folder);
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-        kStep, "the chosen folder"));
+        "the chosen folder"));
     EXPECT_NE(m_rig.Dialogs().find("--directory"), std::string::npos);
     m_rig.Screenshot("2-folder-chosen");
 
-    m_rig.Click("Begin");
+    // Retried clicks on the spot Begin shares with Pause and Install stop as soon as one is
+    // taken: a second one would press the button that took Begin's place.
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
     ASSERT_TRUE(m_rig.WaitForTrace(
         [](const TraceLine& l) {
             return Downloading(l) && std::stoi(l.at("progress")) > 0 &&
@@ -78,15 +83,16 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
         kStep, "the download moving"));
     m_rig.Screenshot("3-downloading");
 
-    m_rig.Click("Pause");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Pause",
         [](const TraceLine& l) { return Status(l, kPaused) && Shows(l, "button", "Begin"); },
-        kStep, "the pause"));
+        "the pause"));
     const int pausedAt = std::stoi(m_rig.LastTrace()["progress"]);
     EXPECT_LT(pausedAt, 100);
     m_rig.Screenshot("4-paused");
 
-    m_rig.Click("Begin");
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "the resume"));
     ASSERT_TRUE(m_rig.WaitForTrace(
         [](const TraceLine& l) { return Status(l, kFinished) && Shows(l, "button", "Install"); },
         kStep, "the verified download"));
@@ -95,14 +101,15 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
               testsupport::ReadFile(site.sample() / "data.pak"));
     m_rig.Screenshot("5-finished");
 
-    m_rig.Click("Install");
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Install", [](const TraceLine& l) { return !Shows(l, "window", "shown"); },
+        "the window going away for the setup program"));
     const std::optional<int> status = program->wait(kStep);
     ASSERT_TRUE(status.has_value()) << "the program did not end after starting the setup";
     EXPECT_EQ(*status, 0) << testsupport::ReadFile(m_rig.stderrPath());
     const fs::path record = m_rig.home() / ".." / "setup-record.txt";
     ASSERT_TRUE(testsupport::WaitFor([&] { return fs::exists(record); }, 10s));
-    EXPECT_EQ(testsupport::ReadFile(record),
-              "args=0\ncwd=" + (folder / "Ashmoor").string() + "\n");
+    EXPECT_EQ(testsupport::ReadFile(record), "args=0\ncwd=" + (folder / "Ashmoor").string() + "\n");
 
     // What the next run starts from.
     const std::string store = testsupport::ReadFile(m_rig.Store());
@@ -116,26 +123,19 @@ TEST_F(PlayerFlow, SetupProgramReplacedAfterTheCheckIsNotStarted) {
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder / "Ashmoor");
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    m_rig.AnswerFolder(folder);
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
-        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-        kStep, "the chosen folder"));
-    m_rig.Click("Begin");
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
-                                   kStep, "the verified download"));
+    ASSERT_TRUE(m_rig.ChooseFolderAndBegin(folder));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); }, kStep,
+                                   "the verified download"));
     // Someone swaps the setup program for another after it was verified.
     const fs::path setup = folder / "Ashmoor" / "data1_Ashmoor_Setup_D.exe";
     testsupport::WriteFile(setup, "#!/bin/sh\necho planted > \"$SETUP_RECORD\"\n");
-    m_rig.Click("Install");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Install",
         [](const TraceLine& l) {
             return Status(l, "安装失败,请重试或者退出下载器后手动安装") &&
                    Shows(l, "window", "shown") && Shows(l, "button", "Install");
         },
-        kStep, "the refusal with the window back"));
+        "the refusal with the window back"));
     m_rig.Screenshot("install-refused");
     EXPECT_FALSE(fs::exists(m_rig.home() / ".." / "setup-record.txt"));
     EXPECT_TRUE(program->running());
@@ -158,19 +158,24 @@ TEST_F(PlayerFlow, EachFailureShowsItsText) {
         program->signal(SIGTERM);
         program->wait(kStep);
     }
+    // 11: a file never passes its final check, however often it is fetched again.
+    {
+        PackageSite broken;
+        ASSERT_TRUE(broken.BreakDigestOf("data.pak"));
+        auto program = m_rig.Start({"--client-config", broken.clientConfig().string()});
+        ASSERT_TRUE(m_rig.ChooseFolderAndBegin(m_rig.home() / "Broken"));
+        EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kDownloadFail); },
+                                       60s, "the check failure"));
+        m_rig.Screenshot("11-check-failed");
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
     // 12: the download file cannot be created (a folder stands where it belongs).
     {
         const fs::path folder = m_rig.home() / "Blocked";
         fs::create_directories(folder / "Ashmoor" / "data.pak" / "inside");
         auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-        m_rig.AnswerFolder(folder);
-        ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                       kStep, "the Start prompt"));
-        m_rig.Click("Browse");
-        ASSERT_TRUE(m_rig.WaitForTrace(
-            [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-            kStep, "the chosen folder"));
-        m_rig.Click("Begin");
+        ASSERT_TRUE(m_rig.ChooseFolderAndBegin(folder));
         EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kCreateFail); },
                                        kStep, "the file creation failure"));
         m_rig.Screenshot("12-create-failed");
@@ -190,53 +195,90 @@ TEST_F(PlayerFlow, FolderWithoutSpaceIsRefusedAndAnotherOneTakesItsPlace) {
     } unmount{mountPoint.path()};
     PackageSite site(3 * 1024 * 1024);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); }, kStep,
+                                   "the Start prompt"));
     m_rig.AnswerFolder(mountPoint.path());
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) {
             return Shows(l, "path", (mountPoint.path() / "Ashmoor").string());
         },
-        kStep, "the small folder"));
-    m_rig.Click("Begin");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+        "the small folder"));
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin",
         [](const TraceLine& l) {
             return Status(l, kNoSpace) && Shows(l, "button", "Begin(disabled)") &&
                    Shows(l, "browse", "enabled");
         },
-        kStep, "the refusal of the small folder"));
+        "the refusal of the small folder"));
     m_rig.Screenshot("10-no-space");
     EXPECT_NE(m_rig.Dialogs().find("--text=" + kNoSpace), std::string::npos);
 
     const fs::path roomy = m_rig.home() / "Roomy";
     fs::create_directories(roomy);
     m_rig.AnswerFolder(roomy);
-    m_rig.Click("Browse");
-    ASSERT_TRUE(m_rig.WaitForTrace(
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Browse",
         [&](const TraceLine& l) {
             return Shows(l, "path", (roomy / "Ashmoor").string()) && Shows(l, "button", "Begin");
         },
-        kStep, "Begin offered again for the new folder"));
-    m_rig.Click("Begin");
-    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); },
-                                   kStep, "the download into the new folder"));
+        "Begin offered again for the new folder"));
+    ASSERT_TRUE(m_rig.ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
+    EXPECT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kFinished); }, kStep,
+                                   "the download into the new folder"));
     const std::string store = testsupport::ReadFile(m_rig.Store());
     EXPECT_NE(store.find("PATH=" + (roomy / "Ashmoor").string() + "\n"), std::string::npos);
     program->signal(SIGTERM);
 }
 
-TEST_F(PlayerFlow, WithoutATrayCloseMinimisesInsteadOfHiding) {
+TEST_F(PlayerFlow, WithoutATrayCloseAndEscapeMinimiseInsteadOfHiding) {
+    PackageSite site;
+    const struct {
+        const char* how;
+        std::function<void(QuarrowExRig&)> close;
+    } kWays[] = {
+        {"Close button", [](QuarrowExRig& rig) { rig.Click("Close"); }},
+        {"Escape key", [](QuarrowExRig& rig) { rig.PressKey("Escape"); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.how);
+        QuarrowExRig rig(m_xvfb.display());
+        auto program = rig.Start({"--client-config", site.clientConfig().string()});
+        ASSERT_TRUE(rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
+                                     kStep, "the Start prompt"));
+        EXPECT_EQ(rig.LastTrace()["tray"], "none");
+        way.close(rig);
+        EXPECT_TRUE(
+            rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "minimised"); },
+                             kStep, "the window minimised"));
+        EXPECT_TRUE(program->running());
+        program->signal(SIGTERM);
+        program->wait(kStep);
+    }
+}
+
+TEST_F(PlayerFlow, IconDocksIntoATrayThatComesLaterAndTheWindowReturnsWhenTheTrayGoes) {
     PackageSite site;
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
-    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Status(l, kPressStart); },
-                                   kStep, "the Start prompt"));
-    EXPECT_EQ(m_rig.LastTrace()["tray"], "none");
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) { return Status(l, kPressStart) && Shows(l, "tray", "none"); },
+        kStep, "the Start prompt without a tray"));
+    testsupport::ChildProcess::Options trayOptions;
+    trayOptions.extraEnv = {"DISPLAY=" + m_xvfb.display()};
+    auto tray = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"trayer", "--edge", "top", "--align", "right"}, trayOptions);
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "tray", "docked"); },
+                                   kStep, "the icon in the tray that came up"));
     m_rig.Click("Close");
+    ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "hidden"); },
+                                   kStep, "the window hidden in the tray"));
+    tray.reset();
     EXPECT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& l) { return Shows(l, "window", "minimised"); }, kStep,
-        "the window minimised"));
-    EXPECT_TRUE(program->running());
+        [](const TraceLine& l) {
+            return Shows(l, "tray", "none") && Shows(l, "window", "minimised");
+        },
+        kStep, "the window in the task bar once the tray is gone"));
     program->signal(SIGTERM);
 }
 
@@ -289,13 +331,15 @@ TEST_F(PlayerFlow, TrayIconDocksRestoresTheWindowAndItsMenuQuits) {
     ASSERT_TRUE(m_rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "window", "shown"); },
                                    kStep, "the window back after a double click"));
 
-    m_rig.ClickAt(iconX, iconY, 3);
-    // The menu opens at the pointer, its second entry (Exit) below the first; a click that
-    // comes before the menu is up falls on the panel and changes nothing.
-    m_rig.Screenshot("tray-menu");
-    for (int attempt = 0; attempt < 20 && program->running(); ++attempt) {
+    // The menu opens at the pointer, its second entry (Exit) below the first. A click that
+    // comes before the menu is up dismisses nothing and is repeated with the menu opened anew.
+    for (int attempt = 0; attempt < 5 && program->running(); ++attempt) {
+        m_rig.ClickAt(iconX, iconY, 3);
+        if (attempt == 0) {
+            m_rig.Screenshot("tray-menu");
+        }
         m_rig.ClickAt(iconX + 10, iconY + 40);
-        testsupport::WaitFor([&] { return !program->running(); }, 500ms);
+        testsupport::WaitFor([&] { return !program->running(); }, 2s);
     }
     const std::optional<int> status = program->wait(kStep);
     ASSERT_TRUE(status.has_value()) << "Exit in the tray menu did not end the program";

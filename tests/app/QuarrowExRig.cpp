@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const char* const kPressStart = "请点击开始按钮进行下载";
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 constexpr int kWindowWidth = 493;
@@ -23,8 +24,8 @@ constexpr int kWindowHeight = 284;
 
 // Centres of the controls in the window, as MainDialog.xml places them.
 const std::map<std::string, std::pair<int, int>> kControls = {
-    {"Browse", {445, 174}}, {"Begin", {247, 252}}, {"Pause", {247, 252}},
-    {"Install", {247, 252}}, {"Close", {470, 85}}, {"Min", {440, 83}},
+    {"Browse", {445, 174}},  {"Begin", {247, 252}}, {"Pause", {247, 252}},
+    {"Install", {247, 252}}, {"Close", {470, 85}},  {"Min", {440, 83}},
 };
 
 TraceLine ParseTrace(const std::string& text) {
@@ -86,8 +87,9 @@ fs::path QuarrowExRig::OutputFolder() const {
     return folder;
 }
 
-std::unique_ptr<testsupport::ChildProcess> QuarrowExRig::Start(
-    const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+std::unique_ptr<testsupport::ChildProcess>
+QuarrowExRig::Start(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& env) {
     std::vector<std::string> argv = {(BinDir() / "QuarrowEx").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess::Options options;
@@ -132,9 +134,9 @@ TraceLine QuarrowExRig::LastTrace() const {
     return lines.empty() ? TraceLine{} : lines.back();
 }
 
-::testing::AssertionResult QuarrowExRig::WaitForTrace(
-    const std::function<bool(const TraceLine&)>& condition, std::chrono::milliseconds deadline,
-    const std::string& what) {
+::testing::AssertionResult
+QuarrowExRig::WaitForTrace(const std::function<bool(const TraceLine&)>& condition,
+                           std::chrono::milliseconds deadline, const std::string& what) {
     if (testsupport::WaitFor([&] { return condition(LastTrace()); }, deadline, 20ms)) {
         return ::testing::AssertionSuccess();
     }
@@ -144,17 +146,18 @@ TraceLine QuarrowExRig::LastTrace() const {
     }
     return ::testing::AssertionFailure()
            << "the window never showed " << what << "; last: " << last.str()
-           << "\nstderr: " << testsupport::ReadFile(stderrPath())
-           << "\ntrace:\n" << testsupport::ReadFile(m_dir / "trace.txt");
+           << "\nstderr: " << testsupport::ReadFile(stderrPath()) << "\ntrace:\n"
+           << testsupport::ReadFile(m_dir / "trace.txt") << "dialogs:\n"
+           << Dialogs();
 }
 
 void QuarrowExRig::ClickAt(int x, int y, int button, int repeat) {
     testsupport::ChildProcess::Options options;
     options.extraEnv = {"DISPLAY=" + m_display};
     // A hand rests on the spot a moment before it presses, as the window expects.
-    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
-                             "sleep", "0.15", "click", "--repeat", std::to_string(repeat),
-                             "--delay", "80", std::to_string(button)},
+    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep",
+                             "0.15", "click", "--repeat", std::to_string(repeat), "--delay", "80",
+                             std::to_string(button)},
                             10s, options);
 }
 
@@ -165,14 +168,55 @@ void QuarrowExRig::Click(const std::string& control, int button, int repeat) {
     // As a hand would: the pointer comes to the control from elsewhere on the window.
     testsupport::ChildProcess::Options options;
     options.extraEnv = {"DISPLAY=" + m_display};
-    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(left + 60),
-                             std::to_string(top + 120)},
-                            10s, options);
+    testsupport::RunCommand(
+        {"xdotool", "mousemove", std::to_string(left + 60), std::to_string(top + 120)}, 10s,
+        options);
     ClickAt(left + centre.first, top + centre.second, button, repeat);
+}
+
+void QuarrowExRig::PressKey(const std::string& key) {
+    const int left = (kScreenWidth - kWindowWidth) / 2;
+    const int top = (kScreenHeight - kWindowHeight) / 2;
+    testsupport::ChildProcess::Options options;
+    options.extraEnv = {"DISPLAY=" + m_display};
+    testsupport::RunCommand({"xdotool", "mousemove", std::to_string(left + 60),
+                             std::to_string(top + 120), "sleep", "0.15", "key", key},
+                            10s, options);
 }
 
 void QuarrowExRig::Screenshot(const std::string& name) {
     testsupport::GrabScreen(m_display).writePng((OutputFolder() / (name + ".png")).string());
+}
+
+::testing::AssertionResult
+QuarrowExRig::ClickUntil(const std::string& control,
+                         const std::function<bool(const TraceLine&)>& condition,
+                         const std::string& what) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Click(control);
+        if (testsupport::WaitFor([&] { return condition(LastTrace()); }, 3s, 20ms)) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return WaitForTrace(condition, 1s, what);
+}
+
+::testing::AssertionResult QuarrowExRig::ChooseFolderAndBegin(const fs::path& folder) {
+    auto result = WaitForTrace([](const TraceLine& l) { return Shows(l, "status", kPressStart); },
+                               30s, "the Start prompt");
+    if (!result) {
+        return result;
+    }
+    AnswerFolder(folder);
+    result = ClickUntil(
+        "Browse",
+        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
+        "the chosen folder");
+    if (!result) {
+        return result;
+    }
+    return ClickUntil(
+        "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken");
 }
 
 void QuarrowExRig::AnswerFolder(const fs::path& folder) {
@@ -183,7 +227,7 @@ std::string QuarrowExRig::Dialogs() const {
     return fs::exists(m_dir / "dialogs.txt") ? testsupport::ReadFile(m_dir / "dialogs.txt") : "";
 }
 
-PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit) {
+PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool oneWorker) {
     fs::create_directories(m_sample);
     testsupport::WriteFile(m_sample / "data.pak", testsupport::RandomBytes(dataBytes, 7));
     testsupport::WriteFile(m_sample / "data1_Ashmoor_Setup_D.exe", kSetupProgram);
@@ -201,10 +245,35 @@ PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit) {
     const auto result = testsupport::RunCommand(
         {(QuarrowExRig::BinDir() / "quarrow-pack").string(), "--input", m_sample.string(),
          "--version", "1.0", "--config-url", base + "/config", "--mirror", base + "/mirror",
-         "--out", (m_dir / "site").string(), "--quiet"},
+         "--attribute", oneWorker ? "HttpDownThreadNum=1" : "HttpDownThreadNum=4", "--out",
+         (m_dir / "site").string(), "--quiet"},
         60s);
     EXPECT_EQ(result.status, 0) << result.output;
     m_clientConfig = m_dir / "site" / "ClientConfig.xml";
+}
+
+::testing::AssertionResult PackageSite::BreakDigestOf(const std::string& name) {
+    // The description is the torrent package's member named after the MD5, which Torrent.xml
+    // lists; both take a digest that matches no content.
+    const char* script = R"PY(
+import hashlib, sys, zipfile
+package, sample = sys.argv[1], sys.argv[2]
+digest = hashlib.md5(open(sample, "rb").read()).hexdigest()
+wrong = "0123456789abcdef0123456789abcdef"
+with zipfile.ZipFile(package) as source:
+    members = [(info.filename, source.read(info)) for info in source.infolist()]
+with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as target:
+    for member, data in members:
+        target.writestr(member.replace(digest, wrong), data.replace(digest.encode(), wrong.encode()))
+)PY";
+    const auto result = testsupport::RunCommand(
+        {"python3", "-c", script, (m_dir / "site" / "config" / "Torrent-1.0.zip").string(),
+         (m_sample / name).string()},
+        30s);
+    if (result.status != 0) {
+        return ::testing::AssertionFailure() << "cannot rewrite the torrent package";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace apptest

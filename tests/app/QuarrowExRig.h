@@ -42,8 +42,18 @@ public:
     // Where the window's controls are on the screen: the window is centred.
     void Click(const std::string& control, int button = 1, int repeat = 1);
     void ClickAt(int x, int y, int button = 1, int repeat = 1);
+    // A key pressed while the pointer rests on the window (an xdotool key name: "Escape").
+    void PressKey(const std::string& key);
     // What the display shows, written as <name>.png into the test's output folder.
     void Screenshot(const std::string& name);
+
+    // Clicks the control until the window shows the condition, a few times at most (a player
+    // whose click on a button that just appeared was not taken clicks again).
+    ::testing::AssertionResult ClickUntil(const std::string& control,
+                                          const std::function<bool(const TraceLine&)>& condition,
+                                          const std::string& what);
+    // Once the window offers Start: chooses `folder` in the folder chooser and presses Begin.
+    ::testing::AssertionResult ChooseFolderAndBegin(const std::filesystem::path& folder);
 
     // The folder the stub answers the next folder choices with; empty: the user cancels.
     void AnswerFolder(const std::filesystem::path& folder);
@@ -69,13 +79,18 @@ private:
 
 // A package published with quarrow-pack and served by nginx: a data file and a setup program
 // (a shell script under the installer's name that writes its arguments and working folder into
-// the file named by $SETUP_RECORD). `rateLimit` slows the mirror ("2m": 2 MB/s) so that a
-// download lasts long enough to be watched.
+// the file named by $SETUP_RECORD). `rateLimit` slows each connection to the mirror ("512k":
+// 512 KB/s); with `oneWorker` the engine fetches one piece (1 MiB) at a time, so that a download
+// can be watched piece by piece.
 class PackageSite {
 public:
-    explicit PackageSite(size_t dataBytes = 3 * 1024 * 1024, const std::string& rateLimit = "");
+    explicit PackageSite(size_t dataBytes = 3 * 1024 * 1024, const std::string& rateLimit = "",
+                         bool oneWorker = false);
     const std::filesystem::path& clientConfig() const { return m_clientConfig; }
     const std::filesystem::path& sample() const { return m_sample; }
+    // Gives file `name` another MD5 in the package description: every piece still verifies,
+    // the whole file never does.
+    ::testing::AssertionResult BreakDigestOf(const std::string& name);
 
 private:
     testsupport::TempDir m_dir{"quarrowex-site"};

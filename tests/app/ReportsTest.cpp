@@ -34,22 +34,16 @@ TEST(Reports, CompanionAndSummariesReachTheServiceInTheirFormat) {
     PackageSite site;
     const fs::path folder = rig.home() / "Games";
     fs::create_directories(folder);
-    rig.AnswerFolder(folder);
     auto program = rig.Start({"--client-config", site.clientConfig().string(), "--report-host",
                               "127.0.0.1:" + std::to_string(service.port())},
                              {"QUARROW_REPORTS=on"});
-    ASSERT_TRUE(rig.WaitForTrace(
-        [](const TraceLine& l) { return Shows(l, "status", "请点击开始按钮进行下载"); }, kStep,
-        "the Start prompt"));
-    rig.Click("Browse");
-    ASSERT_TRUE(rig.WaitForTrace(
-        [&](const TraceLine& l) { return Shows(l, "path", (folder / "Ashmoor").string()); },
-        kStep, "the chosen folder"));
-    rig.Click("Begin");
-    ASSERT_TRUE(rig.WaitForTrace(
-        [](const TraceLine& l) { return Shows(l, "status", "下载完成!等待安装"); }, kStep,
-        "the verified download"));
-    rig.Click("Install");
+    ASSERT_TRUE(rig.ChooseFolderAndBegin(folder));
+    ASSERT_TRUE(
+        rig.WaitForTrace([](const TraceLine& l) { return Shows(l, "status", "下载完成!等待安装"); },
+                         kStep, "the verified download"));
+    ASSERT_TRUE(rig.ClickUntil(
+        "Install", [](const TraceLine& l) { return !Shows(l, "window", "shown"); },
+        "the window going away for the setup program"));
     ASSERT_TRUE(program->wait(kStep).has_value());
     // Install (first sight of 1.0), Uninstall (finished), the summary at the finish and at quit.
     ASSERT_TRUE(service.WaitForRequests(4, kStep)) << service.Requests().size() << " requests";

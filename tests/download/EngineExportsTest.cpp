@@ -5,6 +5,8 @@
 
 #include "WaitFor.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +92,38 @@ TEST_F(EngineExports, ReportSizesThatOnlyGrowAndARateWhileDownloading) {
     EXPECT_GT(host.fastest, 0);
     EXPECT_EQ(engine.ReleaseDownEng(), 1);
     EXPECT_TRUE(site.DownloadMatchesSource());
+}
+
+TEST_F(EngineExports, PackageFileInfoGivesEachFilesSizeAndDigest) {
+    const auto user = reinterpret_cast<CorvaneUserValue>(&host);
+    engine.RegStatusCallBack(&Host::OnStatus, user);
+    ASSERT_EQ(engine.InitDownEng(site.clientConfig().c_str(), site.downloadDir().c_str(), ""), 1);
+    ASSERT_TRUE(WaitFor([&] { return host.ready.load(); }, kDeadline));
+    void* library =
+        dlopen((DownloadSite::BinDir() + "/libCorvane.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto info =
+        reinterpret_cast<decltype(&::GetPackageFileInfo)>(dlsym(library, "GetPackageFileInfo"));
+    ASSERT_NE(info, nullptr);
+    testsupport::TempDir dir("package-info");
+    for (const auto& [name, content] : site.files()) {
+        SCOPED_TRACE(name);
+        testsupport::WriteFile(dir / "file", content);
+        const auto digest = testsupport::RunCommand({"md5sum", (dir / "file").string()});
+        char md5[33] = {};
+        int64_t size = -1;
+        ASSERT_EQ(info(name.c_str(), md5, sizeof(md5), &size), 1);
+        EXPECT_EQ(size, static_cast<int64_t>(content.size()));
+        EXPECT_EQ(std::string(md5), digest.output.substr(0, 32));
+        char tooSmall[32] = {};
+        EXPECT_EQ(info(name.c_str(), tooSmall, sizeof(tooSmall), &size), 0)
+            << "no room for the zero";
+    }
+    char md5[33] = {};
+    int64_t size = -1;
+    EXPECT_EQ(info("not-in-the-package.bin", md5, sizeof(md5), &size), 0);
+    EXPECT_EQ(size, -1);
+    dlclose(library);
 }
 
 TEST_F(EngineExports, APausedDownloadAsksForNothingAndFinishesExactlyAfterResume) {

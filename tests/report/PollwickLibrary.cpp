@@ -35,6 +35,7 @@ PollwickLibrary::PollwickLibrary(const std::string& path)
     InitializeEx = Resolve<PollwickInitializeExFn>(m_handle, "InitializeEx");
     SendRequest = Resolve<PollwickSendRequestFn>(m_handle, "SendRequest");
     Unitialize = Resolve<PollwickUnitializeFn>(m_handle, "Unitialize");
+    WaitForSent = Resolve<PollwickWaitForSentFn>(m_handle, "WaitForSent");
 }
 
 PollwickLibrary::~PollwickLibrary() {

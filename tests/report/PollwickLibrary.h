@@ -22,6 +22,7 @@ public:
     PollwickInitializeExFn InitializeEx = nullptr;
     PollwickSendRequestFn SendRequest = nullptr;
     PollwickUnitializeFn Unitialize = nullptr;
+    PollwickWaitForSentFn WaitForSent = nullptr;
 
 private:
     void* m_handle = nullptr;

@@ -364,6 +364,32 @@ TEST(PollwickReports, ASilentServiceTimesOutAndShutdownStaysBounded) {
     EXPECT_EQ(ActIds(server.Requests()), (std::vector<std::string>{"000001", "000002"}));
 }
 
+TEST(PollwickReports, WaitForSentReturnsOnceTheQueueIsOutAndGivesUpOnSilence) {
+    {
+        CaptureServer server;
+        PollwickLibrary library;
+        const ReportServerInfo info = ServerAt(server.port());
+        EXPECT_FALSE(library.WaitForSent(100)) << "nothing to wait for before Initialize";
+        ASSERT_TRUE(library.Initialize(&info));
+        for (int32_t act = 1; act <= 20; ++act) {
+            const ReportRequest report = Report(act, "drained");
+            ASSERT_NE(library.SendRequest(&report), 0);
+        }
+        ASSERT_TRUE(library.WaitForSent(20000));
+        // Everything left before the wait returned: Unitialize drops nothing now.
+        EXPECT_EQ(server.Requests().size(), 20u);
+        library.Unitialize();
+    }
+    CaptureServer silent(CaptureServer::Mode::Silent);
+    PollwickLibrary library;
+    const ReportServerInfo info = ServerAt(silent.port());
+    ASSERT_TRUE(library.Initialize(&info));
+    const ReportRequest report = Report(1, "unanswered");
+    ASSERT_NE(library.SendRequest(&report), 0);
+    EXPECT_FALSE(library.WaitForSent(300)) << "a report still in flight is not sent";
+    library.Unitialize();
+}
+
 TEST(PollwickReports, AHostExitingWithoutShutdownIsNotHeldBySilence) {
     CaptureServer server(CaptureServer::Mode::Silent);
     testsupport::TempDir dir;
@@ -446,7 +472,8 @@ TEST(PollwickSettings, InitializeExTakesACompleteFileOnly) {
     EXPECT_EQ(QueryValue(ReceivedQuery(requests[0]), "act_id"), "050540");
 }
 
-TEST(PollwickLibraryFile, ExportsExactlyTheFourEntryPoints) {
+// The four entry points of the report library, and the wait a host makes before shutting it down.
+TEST(PollwickLibraryFile, ExportsExactlyTheFourEntryPointsAndTheWaitForSent) {
     const auto result =
         testsupport::RunCommand({"nm", "-D", "--defined-only", PollwickLibrary::BuiltPath()}, 30s);
     ASSERT_EQ(result.status, 0);
@@ -458,6 +485,6 @@ TEST(PollwickLibraryFile, ExportsExactlyTheFourEntryPoints) {
             names.insert(line.substr(line.rfind(' ') + 1));
         }
     }
-    EXPECT_EQ(names,
-              (std::set<std::string>{"Initialize", "InitializeEx", "SendRequest", "Unitialize"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Initialize", "InitializeEx", "SendRequest",
+                                            "Unitialize", "WaitForSent"}));
 }

@@ -20,6 +20,8 @@ const char16_t* EventName(CTrayIcon::Event event) {
     case CTrayIcon::Event::RButtonDbClick:
         return u"TrayIconRButtonDbClick";
     case CTrayIcon::Event::HotKey:
+    case CTrayIcon::Event::Docked:
+    case CTrayIcon::Event::Undocked:
         break;
     }
     return u"TrayIconHotkeyPress";
@@ -41,8 +43,8 @@ void CTrayBridgeWnd::Create(UiInbox* inbox, CommandTarget* target, const std::u1
     // The icon's thread draws from its own copy of the picture.
     cairo_surface_t* picture = nullptr;
     if (icon != nullptr) {
-        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->GetWidth(),
-                                             icon->GetHeight());
+        picture =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->GetWidth(), icon->GetHeight());
         cairo_t* dc = cairo_create(picture);
         icon->DrawAt(dc, 0, 0, 0);
         cairo_destroy(dc);
@@ -88,6 +90,15 @@ void CTrayBridgeWnd::Fire(const char16_t* name) {
 }
 
 void CTrayBridgeWnd::OnTrayIconEvent(CTrayIcon::Event event) {
+    if (event == CTrayIcon::Event::Docked || event == CTrayIcon::Event::Undocked) {
+        const bool docked = event == CTrayIcon::Event::Docked;
+        m_inbox->Post([this, docked] {
+            if (m_target != nullptr) {
+                m_target->OnTrayDocked(docked);
+            }
+        });
+        return;
+    }
     const char16_t* name = EventName(event);
     m_inbox->Post([this, name] { Fire(name); });
 }

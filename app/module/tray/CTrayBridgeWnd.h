@@ -21,10 +21,11 @@ namespace quarrow {
 
 class CTrayBridgeWnd : private CTrayIcon::Listener {
 public:
-    // Receives the menu's commands (32772 show, 32773 quit).
+    // Receives the menu's commands (32772 show, 32773 quit) and the tray's coming and going.
     class CommandTarget {
     public:
         virtual void OnTrayCommand(int command) = 0;
+        virtual void OnTrayDocked(bool docked) = 0;
 
     protected:
         virtual ~CommandTarget() = default;

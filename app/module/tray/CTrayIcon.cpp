@@ -9,17 +9,17 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <atomic>
 #include <deque>
-#include <optional>
-#include <vector>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -184,9 +184,9 @@ private:
             }
             int timeout = -1;
             if (m_tipDue) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      *m_tipDue - Clock::now())
-                                      .count();
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*m_tipDue - Clock::now())
+                        .count();
                 timeout = static_cast<int>(std::max<long long>(0, left));
             }
             pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -231,10 +231,10 @@ private:
         }
         m_hotKey = down;
         // With and without Caps Lock and Num Lock.
-        for (const unsigned locks : {0u, unsigned{LockMask}, unsigned{Mod2Mask},
-                                     unsigned{LockMask | Mod2Mask}}) {
-            XGrabKey(m_display, down, ControlMask | Mod1Mask | locks, m_root, True,
-                     GrabModeAsync, GrabModeAsync);
+        for (const unsigned locks :
+             {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
+            XGrabKey(m_display, down, ControlMask | Mod1Mask | locks, m_root, True, GrabModeAsync,
+                     GrabModeAsync);
         }
     }
 
@@ -359,6 +359,12 @@ private:
         m_tip.Show(m_tipText, x, y);
     }
 
+    void SetInstalled(bool installed) {
+        if (m_installed.exchange(installed) != installed) {
+            Fire(installed ? Event::Docked : Event::Undocked);
+        }
+    }
+
     void Fire(Event event) {
         if (m_listener != nullptr) {
             m_listener->OnTrayIconEvent(event);
@@ -387,15 +393,15 @@ private:
             if (event.xdestroywindow.window == m_trayWindow && m_trayWindow != 0) {
                 // The tray went away; the next one that comes up gets the icon again.
                 m_trayWindow = 0;
-                m_installed = false;
+                SetInstalled(false);
             } else if (event.xdestroywindow.window == m_window) {
                 m_window = 0;
-                m_installed = false;
+                SetInstalled(false);
             }
             break;
         case ReparentNotify:
             if (event.xreparent.window == m_window) {
-                m_installed = event.xreparent.parent != m_root;
+                SetInstalled(event.xreparent.parent != m_root);
             }
             break;
         case ConfigureNotify:

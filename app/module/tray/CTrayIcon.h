@@ -21,7 +21,16 @@ namespace quarrow {
 
 class CTrayIcon {
 public:
-    enum class Event { LButtonUp, LButtonDbClick, RButtonUp, RButtonDbClick, HotKey };
+    // Docked and Undocked: a tray took the icon, or the tray that showed it went away.
+    enum class Event {
+        LButtonUp,
+        LButtonDbClick,
+        RButtonUp,
+        RButtonDbClick,
+        HotKey,
+        Docked,
+        Undocked
+    };
 
     class Listener {
     public:
@@ -38,8 +47,8 @@ public:
     };
 
     struct Options {
-        std::string display;  // empty: $DISPLAY
-        std::string tip;      // UTF-8
+        std::string display;             // empty: $DISPLAY
+        std::string tip;                 // UTF-8
         cairo_surface_t* icon = nullptr; // an image surface; the icon keeps a reference
         std::vector<MenuItem> menu;
     };
