@@ -13,6 +13,7 @@
 #include "ui/controls/Scroll.h"
 #include "ui/controls/Slider.h"
 #include "ui/controls/Static.h"
+#include "ui/controls/TreeCtrl.h"
 #include "ui/controls/TurnPagerCtrl.h"
 #include "ui/framework/WndClassRegistry.h"
 
@@ -40,6 +41,7 @@ const ControlClass kControls[] = {
     {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
     {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
     {u"PagerCtrl", UIWC_PAGER, MakeNode<CTurnPagerCtrl>, CreatePagerCtrl},
+    {u"Tree", UIWC_TREE, MakeNode<TreeCtrl>, CreateTree},
 };
 
 // The window classes are known before any window can be made: the library's objects are
