@@ -110,9 +110,9 @@ bool TzkDownloadConfigFile::DownloadToFile(const std::string& strUrl,
     curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(pCurl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT, m_nConnectSeconds);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, m_nLowSpeedSeconds);
     curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadSize));
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, WriteBody);

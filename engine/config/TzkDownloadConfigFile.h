@@ -23,6 +23,12 @@ public:
     static constexpr uint32_t kStatusEndDownload = 6;
     // A configuration package is small; anything beyond this is not one.
     static constexpr int64_t kMaxDownloadSize = 512ll * 1024 * 1024;
+    // A server that takes longer to accept, or sends less than kLowSpeedBytes a second for
+    // kLowSpeedSeconds (also before its answer begins), is given up: start-up fails with a line
+    // naming the URL instead of waiting for it for good.
+    static constexpr long kConnectSeconds = 15;
+    static constexpr long kLowSpeedSeconds = 30;
+    static constexpr long kLowSpeedBytes = 1024;
 
     TzkDownloadConfigFile() = default;
     virtual ~TzkDownloadConfigFile() = default;
@@ -35,6 +41,11 @@ public:
     }
     // When the flag becomes true a running download ends (as a failure) within a second.
     void SetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
+    // Replaces kConnectSeconds and kLowSpeedSeconds.
+    void SetTimeouts(long nConnectSeconds, long nLowSpeedSeconds) {
+        m_nConnectSeconds = nConnectSeconds;
+        m_nLowSpeedSeconds = nLowSpeedSeconds;
+    }
     const std::string& GetUrl() const { return m_strUrl; }
 
     // True when the whole body of a successful (2xx) answer is in strLocalPath; a failed
@@ -49,6 +60,8 @@ private:
     void* m_pUser = nullptr;
     const std::atomic<bool>* m_pCancel = nullptr;
     std::string m_strUrl;
+    long m_nConnectSeconds = kConnectSeconds;
+    long m_nLowSpeedSeconds = kLowSpeedSeconds;
 };
 
 } // namespace CPEER

@@ -112,7 +112,7 @@ bool TzkLoadTorrent::ReadFile(const tinyxml2::XMLElement* pFile) {
         return Fail("filesize is not a 64-bit number", size);
     }
     if (!XmlParseUnsigned(pieceSize, kMaxPieceSize, nPieceSize) || nPieceSize == 0) {
-        return Fail("piecesize is out of range", pieceSize);
+        return Fail("piecesize is out of range (1 to 16777216)", pieceSize);
     }
     if (!XmlParseUnsigned(pieceCount, static_cast<uint64_t>(std::numeric_limits<int32_t>::max()),
                           nCount) ||

@@ -21,8 +21,10 @@ namespace CPEER {
 class TzkLoadTorrent {
 public:
     static constexpr int kErrorXml = 101;
-    // Larger pieces could not travel in one wire message or one HTTP worker buffer.
-    static constexpr uint32_t kMaxPieceSize = 64u * 1024 * 1024;
+    // The largest piece a description may have, and quarrow-pack may write: every piece in flight
+    // and in a write cache takes this much memory. HTTP pieces are delivered locally, whatever
+    // their size; peers send pieces larger than one wire message in blocks.
+    static constexpr uint32_t kMaxPieceSize = 16u * 1024 * 1024;
 
     TzkLoadTorrent();
     virtual ~TzkLoadTorrent();

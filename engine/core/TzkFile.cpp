@@ -1,5 +1,7 @@
 #include "core/TzkFile.h"
 
+#include "core/TzkLog.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +14,18 @@
 #include <vector>
 
 namespace TZK::CORE {
+
+namespace {
+
+// A failure line in the engine log (standard output belongs to the host); errno is kept for
+// the caller.
+void LogFailure(const char* szText) {
+    const int nError = errno;
+    WriteLog("%s%d", szText, nError);
+    errno = nError;
+}
+
+} // namespace
 
 TzkFileBase::~TzkFileBase() {
     CloseDescriptor();
@@ -49,7 +63,7 @@ bool TzkFileBase::OpenFile(const std::string& strPath, bool bWrite, bool bOverla
     const bool bReadWrite = bWrite && nShareMode != TZK_FILE_SHARE_READ;
     m_nFd = open(strPath.c_str(), (bReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_nFd < 0) {
-        printf("TzkFile_Win32::OpenFile()! OpenFile file failed, error code:%d\n", errno);
+        LogFailure("TzkFile_Win32::OpenFile()! OpenFile file failed, error code:");
         return false;
     }
     if (!bReadWrite) {
@@ -66,12 +80,28 @@ bool TzkFileBase::NewFile(const std::string& strPath) {
     m_nPosition = 0;
     m_nFd = open(strPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_nFd < 0) {
-        printf("TzkFile_Win32::NewFile()! Create file failed, error code:%d\n", errno);
+        LogFailure("TzkFile_Win32::NewFile()! Create file failed, error code:");
         return false;
     }
     m_bWrite = true;
     m_bOverlapped = false;
     m_nSize = 0;
+    return true;
+}
+
+bool TzkFileBase::OpenDuplicate(const TzkFileBase& other) {
+    CloseHandle();
+    m_nPosition = 0;
+    if (other.m_nFd < 0) {
+        return false;
+    }
+    m_nFd = fcntl(other.m_nFd, F_DUPFD_CLOEXEC, 0);
+    if (m_nFd < 0) {
+        return false;
+    }
+    m_bWrite = other.m_bWrite;
+    m_bOverlapped = other.m_bOverlapped;
+    m_nSize = other.m_nSize;
     return true;
 }
 
@@ -212,8 +242,10 @@ bool TzkFileBase::AllocationSpace(const std::atomic<bool>* pStop, int64_t nTotal
     if (!m_bAllocating) {
         // The file takes its final size at once; the steps below reserve its blocks.
         if (GetSize() < nTotalSize && ftruncate(m_nFd, nTotalSize) != 0) {
-            printf("create file mapping failed.\n");
+            const int nError = errno;
+            WriteLog("create file mapping failed.");
             CloseHandle();
+            errno = nError;
             return false;
         }
         m_bAllocating = true;

@@ -103,6 +103,9 @@ public:
     void CloseHandle() override;
     // OpenFile with the write flag set and the overlapped flag clear.
     bool OpenShared(const std::string& strPath, uint32_t nShareMode) override;
+    // A handle of its own on the file another handle has open (same access): it stays usable
+    // when the other is closed, and the two may be used by two threads at once.
+    bool OpenDuplicate(const TzkFileBase& other);
 
     // True between the first AllocationSpace call and the one that reaches the total size.
     bool IsAllocating() const { return m_bAllocating; }

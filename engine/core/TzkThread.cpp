@@ -30,6 +30,10 @@ bool TzkThread::Start() {
         return true;
     }
     JoinEnded();
+    // A body stopped before runs again: it must not find the old stop request.
+    if (m_pRun != nullptr) {
+        m_pRun->SetStop(false);
+    }
     {
         std::lock_guard<std::mutex> state(m_stateMutex);
         m_bRunning = true;

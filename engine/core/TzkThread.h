@@ -64,7 +64,8 @@ public:
     TzkThread& operator=(const TzkThread&) = delete;
 
     // Starts the OS thread unless it is running; a thread whose body has returned is started
-    // again on the same run object. False (and a log line) when the OS refuses a new thread.
+    // again on the same run object, its stop flag cleared. False (and a log line) when the OS
+    // refuses a new thread.
     bool Start();
     // Sets the run object's stop flag, wakes the body and joins it (see the class comment).
     // Must not be called from the body itself.

@@ -171,7 +171,8 @@ int CDownFile::RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, i
     }
     socket.SetRequestPath(parts.path.c_str());
 
-    // A kept connection may have been closed by the server meanwhile: then one fresh attempt.
+    // A kept connection may have been closed, or dropped silently, by the server or a middlebox
+    // meanwhile: then one attempt on a fresh connection before the mirror counts as silent.
     const char* szHeader = nullptr;
     for (int attempt = 0; attempt < 2 && szHeader == nullptr; ++attempt) {
         if (!socket.Socket()) {
@@ -189,11 +190,8 @@ int CDownFile::RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, i
         if (szHeader == nullptr) {
             const bool bNoAnswer = socket.HasHeaderTimedOut();
             socket.CloseSocket();
-            if (bNoAnswer) {
-                return HTTP_RESULT_NO_ANSWER;
-            }
             if (!bReused) {
-                return HTTP_RESULT_SEND_FAILED;
+                return bNoAnswer ? HTTP_RESULT_NO_ANSWER : HTTP_RESULT_SEND_FAILED;
             }
         }
     }

@@ -1,10 +1,10 @@
 #include "http/TzkHttpDownloadWorker.h"
 
+#include "config/TzkLoadTorrent.h"
 #include "core/TzkBufferPool.h"
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "http/TzkSilentMirrors.h"
-#include "net/messages/TzkNetPacket.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 #include "net/messages/TzkPeerPieceResponseMsg.h"
@@ -46,9 +46,7 @@ TzkHttpDownloadWorker::TzkHttpDownloadWorker(TzkHttpTaskQueue& queue, bool bBloc
 TzkHttpDownloadWorker::~TzkHttpDownloadWorker() = default;
 
 uint32_t TzkHttpDownloadWorker::GetMaxDataLength() {
-    static const uint32_t s_nMax =
-        NET_MSG_MAX_SIZE - static_cast<uint32_t>(TzkPeerPieceResponseMsg().GetLength());
-    return s_nMax;
+    return TZK::CPEER::TzkLoadTorrent::kMaxPieceSize;
 }
 
 int32_t TzkHttpDownloadWorker::Run() {

@@ -49,8 +49,9 @@ public:
     // False for an absent message or one that is not a piece request (dropped unanswered).
     bool ProcessTask(std::unique_ptr<TzkNetMsgBase> pMsg);
 
-    // The largest data length a piece answer can carry within one wire message; longer
-    // requests are answered as failures without a download.
+    // The largest data length a request may ask for (the largest piece a description may
+    // have); longer requests are answered as failures without a download. The answers are
+    // delivered locally, so they need not fit one wire message.
     static uint32_t GetMaxDataLength();
 
 private:

@@ -7,6 +7,7 @@
 #include "http/TzkHttpTaskQueue.h"
 #include "http/TzkHttpWorkerPool.h"
 #include "http/TzkPing.h"
+#include "http/TzkSilentMirrors.h"
 #include "net/peers/GP2PClientPeerMng.h"
 #include "platform/SteadyClock.h"
 #include "storage/GP2PDownFileMng.h"
@@ -37,6 +38,8 @@ TzkLoadConfig* Config() {
 // The process-wide objects a session has used, destroyed in their fixed order when it ends.
 void DestroyProcessWideObjects() {
     TZK::NETWORK::TzkHttpWorkerPool::DestroyInstance();
+    // A mirror silent in this session gets its chance again in the next one.
+    TZK::NETWORK::TzkSilentMirrors::Shared().Clear();
     TZK::NETWORK::TzkHttpTaskQueue::DestroyInstance();
     TZK::P2P::GP2PFileMng::DestroyInstance();
     TZK::P2P::GP2PDownFileMng::DestroyInstance();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,7 +78,9 @@ enum class GP2PStoreResult {
 // Thread use: the run thread opens the file and drives its life, the file-creation thread
 // pre-allocates it, network and HTTP threads store and read pieces, the check thread runs the
 // final check. The file lock guards handles, cache and piece map; it is never held while hashing
-// a piece or while the side file is flushed to the disk.
+// a piece, while cached pieces are written, or while the side file is flushed to the disk: a
+// flush takes the cached pieces out under the lock and writes them after it, through a handle
+// of its own, so that other threads store and serve pieces meanwhile.
 class GP2PFile {
 public:
     static constexpr uint64_t kAllocationStep = 2097152; // one AllocationSpace call
@@ -159,6 +162,9 @@ public:
     GP2PStoreResult StorePiece(uint32_t nIndex, std::vector<uint8_t>& data);
     // Writes every cached piece and the side file.
     bool WriteCacheData();
+    // Called on a flushing thread once it has taken the cached pieces out, before it writes
+    // them, without the file lock (null: nothing). Lets a test hold a flush at that point.
+    void SetFlushHook(std::function<void()> pfnHook);
     // Pieces that were verified and cached but could not be written: they are missing again in
     // the file's map, and the caller tells the download record. nError receives the errno of the
     // first failed write (0 when none failed since the last call).
@@ -227,7 +233,12 @@ private:
     void TruncateToFileSize(const std::string& strPath);
     void SetCreateFileStatus();
     bool OpenExecuteFileLocked();
-    bool FlushCacheLocked(InfoSnapshot* pSnapshot);
+    using FileLock = std::unique_lock<CORE::TzkMutex>;
+    // Writes the cached pieces, releasing the held lock while it writes; the image of the side
+    // file to save afterwards goes to *pSnapshot. False when a piece could not be written.
+    bool FlushCache(FileLock& lock, InfoSnapshot* pSnapshot);
+    // A verified piece not on disk yet: in the cache or in a flush under way.
+    const GP2PPieceCache::Entry* FindUnwrittenLocked(uint32_t nIndex) const;
 
     bool ReadDownFileInfo(bool bCheckGeometry);
     InfoSnapshot SnapshotLocked();
@@ -290,6 +301,10 @@ private:
     uint64_t m_nDataGeneration = 0;
     std::vector<uint32_t> m_LostPieces; // under the file lock
     int m_nLostError = 0;
+    // Batches of pieces being written by flushes under way, under the file lock.
+    std::vector<const std::vector<GP2PPieceCache::Entry>*> m_Flushing;
+    std::condition_variable_any m_FlushDone; // with m_Lock: a flush ended
+    std::function<void()> m_pfnFlushHook;    // under the file lock
     GP2PReadBackDigest m_Digest; // its own lock comes before the file lock
 
     mutable CORE::TzkMutex m_Lock;

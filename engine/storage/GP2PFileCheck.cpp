@@ -202,27 +202,35 @@ bool GP2PFile::CheckFileMD5(const std::atomic<bool>* pStop) {
 }
 
 bool GP2PFile::RemoveExtension() {
-    TzkMutexLock lock(m_Lock);
-    m_nFileStatus.store(P2PFILE_STATUS_VERIFIED);
-    if (!EndsWith(m_FilePath, ".zk")) {
-        return true;
+    std::string strRetiredInfo;
+    {
+        TzkMutexLock lock(m_Lock);
+        m_nFileStatus.store(P2PFILE_STATUS_VERIFIED);
+        if (!EndsWith(m_FilePath, ".zk")) {
+            return true;
+        }
+        m_DataHandle.CloseHandle();
+        m_PreAllocHandle.CloseHandle();
+        const std::string strOld = m_FilePath;
+        const std::string strNew =
+            m_strTargetName.empty() ? strOld.substr(0, strOld.size() - 3)
+                                    : (fs::path(strOld).parent_path() / m_strTargetName).string();
+        if (std::rename(strOld.c_str(), strNew.c_str()) != 0) {
+            WriteLog("%s , rename [%s] to [%s] failed : %d", kRemoveExtensionName, strOld.c_str(),
+                     strNew.c_str(), errno);
+            return false;
+        }
+        m_FilePath = strNew;
+        m_bCompleteFile = true;
+        m_DataHandle.OpenFile(strNew, false, false, CORE::TZK_FILE_SHARE_READ);
+        if (m_nAllocatedLength.load() >= uint64_t(m_nFileSize)) {
+            strRetiredInfo = strOld + ".info";
+        }
     }
-    m_DataHandle.CloseHandle();
-    m_PreAllocHandle.CloseHandle();
-    const std::string strOld = m_FilePath;
-    const std::string strNew = m_strTargetName.empty()
-                                   ? strOld.substr(0, strOld.size() - 3)
-                                   : (fs::path(strOld).parent_path() / m_strTargetName).string();
-    if (std::rename(strOld.c_str(), strNew.c_str()) != 0) {
-        WriteLog("%s , rename [%s] to [%s] failed : %d", kRemoveExtensionName, strOld.c_str(),
-                 strNew.c_str(), errno);
-        return false;
-    }
-    m_FilePath = strNew;
-    m_bCompleteFile = true;
-    m_DataHandle.OpenFile(strNew, false, false, CORE::TZK_FILE_SHARE_READ);
-    if (m_nAllocatedLength.load() >= uint64_t(m_nFileSize)) {
-        RetireInfo(strOld + ".info");
+    // Retiring waits for a side-file write under way, which may be in its fdatasync: never
+    // under the file lock.
+    if (!strRetiredInfo.empty()) {
+        RetireInfo(strRetiredInfo);
     }
     return true;
 }

@@ -61,10 +61,10 @@ uint64_t GP2PFile::OnDiskPrefixEndLocked(uint64_t nFrom, uint64_t nMaxBytes) con
     const uint64_t nSize = uint64_t(m_nFileSize);
     const uint64_t nLimit = nMaxBytes >= nSize - std::min(nSize, nFrom) ? nSize : nFrom + nMaxBytes;
     uint64_t nEnd = nFrom;
-    // Cached pieces are verified but not written yet.
+    // Cached pieces (and those a flush is writing) are verified but not written yet.
     while (nEnd < nLimit) {
         const auto nIndex = uint32_t(nEnd / m_nPieceSize);
-        if (m_PieceMap[nIndex] != '1' || m_Cache.Find(nIndex) != nullptr) {
+        if (m_PieceMap[nIndex] != '1' || FindUnwrittenLocked(nIndex) != nullptr) {
             break;
         }
         nEnd = std::min(nLimit, (uint64_t(nIndex) + 1) * m_nPieceSize);

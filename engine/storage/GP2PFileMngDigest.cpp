@@ -19,13 +19,16 @@ constexpr std::chrono::milliseconds kStopLook{50};
 GP2PDigestPass GP2PFileMng::DigestPass(std::vector<GP2PDigestStep>& steps) {
     std::vector<FilePtr> files;
     {
+        // Only the pointers under the registry lock: each file's own lock is taken after it.
         std::lock_guard<std::mutex> lock(m_FileLock);
+        files.reserve(m_Files.size());
         for (const auto& entry : m_Files) {
-            if (entry.second->WantsReadBackDigest()) {
-                files.push_back(entry.second);
-            }
+            files.push_back(entry.second);
         }
     }
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const FilePtr& pFile) { return !pFile->WantsReadBackDigest(); }),
+                files.end());
     if (files.empty()) {
         return GP2PDigestPass::Idle;
     }

@@ -1,5 +1,6 @@
 #include "storage/GP2PFile.h"
 
+#include "core/TzkBufferPool.h"
 #include "core/TzkLog.h"
 #include "storage/GP2PFileInfo.h"
 #include "storage/GP2PFileLogNames.h"
@@ -52,7 +53,7 @@ bool GP2PFile::ReadPiece(uint32_t nIndex, void* pBuffer, uint32_t nLength, uint3
         return false;
     }
     const uint32_t nBytes = PieceLengthOf(nIndex);
-    if (const GP2PPieceCache::Entry* pEntry = m_Cache.Find(nIndex)) {
+    if (const GP2PPieceCache::Entry* pEntry = FindUnwrittenLocked(nIndex)) {
         std::memcpy(pBuffer, pEntry->m_Buffer.data(), nBytes);
     } else {
         if (!OpenExecuteFileLocked()) {
@@ -79,7 +80,7 @@ bool GP2PFile::CachePiece(uint32_t nIndex, uint32_t nLength, CacheFn cache) {
     InfoSnapshot snapshot;
     bool bOk = true;
     {
-        TzkMutexLock lock(m_Lock);
+        FileLock lock(m_Lock);
         if (m_PieceMap[nIndex] == '1') {
             return true;
         }
@@ -99,7 +100,7 @@ bool GP2PFile::CachePiece(uint32_t nIndex, uint32_t nLength, CacheFn cache) {
         }
         MarkPieceLocked(nIndex, true);
         if (m_Cache.IsFull() || AllPresentLocked()) {
-            FlushCacheLocked(&snapshot);
+            FlushCache(lock, &snapshot);
             // A failed flush has marked the pieces that did not reach the disk as missing.
             bOk = m_PieceMap[nIndex] == '1';
         }
@@ -161,50 +162,90 @@ GP2PStoreResult GP2PFile::StorePiece(uint32_t nIndex, std::vector<uint8_t>& data
 
 bool GP2PFile::WriteCacheData() {
     InfoSnapshot snapshot;
-    bool bOk;
+    bool bOk = true;
     {
-        TzkMutexLock lock(m_Lock);
-        if (m_Cache.GetCount() == 0 && !m_bInfoDirty) {
-            return true;
+        FileLock lock(m_Lock);
+        if (m_Cache.GetCount() != 0 || m_bInfoDirty) {
+            bOk = FlushCache(lock, &snapshot);
         }
-        bOk = FlushCacheLocked(&snapshot);
+        // Pieces another thread is writing are on disk only once it has written them.
+        m_FlushDone.wait(lock, [this] { return m_Flushing.empty(); });
     }
     return UpdateDownPieceInfo(std::move(snapshot)) && bOk;
 }
 
-bool GP2PFile::FlushCacheLocked(InfoSnapshot* pSnapshot) {
+const GP2PPieceCache::Entry* GP2PFile::FindUnwrittenLocked(uint32_t nIndex) const {
+    if (const GP2PPieceCache::Entry* pEntry = m_Cache.Find(nIndex)) {
+        return pEntry;
+    }
+    for (const std::vector<GP2PPieceCache::Entry>* pBatch : m_Flushing) {
+        for (const GP2PPieceCache::Entry& entry : *pBatch) {
+            if (entry.m_nIndex == int32_t(nIndex)) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool GP2PFile::FlushCache(FileLock& lock, InfoSnapshot* pSnapshot) {
     if (!AllPresentLocked() && !EndsWith(m_FilePath, ".zk")) {
         WriteLog("%s , m_FilePath name is (%s)", kWriteCacheDataName, m_FilePath.c_str());
         return true;
     }
-    bool bOk = OpenExecuteFileLocked();
-    for (size_t i = 0; i < m_Cache.GetCount(); ++i) {
-        const GP2PPieceCache::Entry& entry = m_Cache.At(i);
-        const auto nIndex = uint32_t(entry.m_nIndex);
-        if (!m_DataHandle.IsOpen() ||
-            m_DataHandle.WriteAt(entry.m_Buffer.data(), int64_t(nIndex) * m_nPieceSize,
-                                 uint32_t(entry.m_nLength)) != entry.m_nLength) {
-            // Not on disk: the piece is missing again and will be fetched again.
-            const int nError = m_DataHandle.IsOpen() ? errno : EBADF;
-            WriteLog("%s 索引号为[%d]的片数据写入失败", kWriteCacheDataName, int(nIndex));
-            WriteLog("%s , write of piece %d to [%s] failed : %s", kWriteCacheDataName, int(nIndex),
-                     m_FilePath.c_str(), std::strerror(nError));
-            MarkPieceLocked(nIndex, false);
-            if (m_LostPieces.empty()) {
-                m_nLostError = nError;
-            }
-            m_LostPieces.push_back(nIndex);
-            bOk = false;
+    // A handle of the flush's own: the data handle may be closed and opened again meanwhile
+    // (the file takes its download name), and its position is not shared.
+    CORE::TzkFileBase writer;
+    int nOpenError = 0;
+    if (!OpenExecuteFileLocked() || !writer.OpenDuplicate(m_DataHandle)) {
+        nOpenError = errno != 0 ? errno : EBADF;
+    }
+    std::vector<GP2PPieceCache::Entry> batch = m_Cache.TakeFilled();
+    m_Flushing.push_back(&batch);
+    const std::function<void()> pfnHook = m_pfnFlushHook;
+    lock.unlock();
+    if (pfnHook) {
+        pfnHook();
+    }
+    std::vector<std::pair<uint32_t, int>> failed;
+    for (const GP2PPieceCache::Entry& entry : batch) {
+        if (nOpenError != 0 ||
+            writer.WriteAt(entry.m_Buffer.data(), int64_t(entry.m_nIndex) * m_nPieceSize,
+                           uint32_t(entry.m_nLength)) != entry.m_nLength) {
+            failed.emplace_back(uint32_t(entry.m_nIndex), nOpenError != 0 ? nOpenError : errno);
         }
     }
-    m_Cache.Clear();
-    if (AllPresentLocked()) {
+    writer.CloseHandle();
+    lock.lock();
+    m_Flushing.erase(std::find(m_Flushing.begin(), m_Flushing.end(), &batch));
+    for (const auto& [nIndex, nError] : failed) {
+        // Not on disk: the piece is missing again and will be fetched again.
+        WriteLog("%s 索引号为[%d]的片数据写入失败", kWriteCacheDataName, int(nIndex));
+        WriteLog("%s , write of piece %d to [%s] failed : %s", kWriteCacheDataName, int(nIndex),
+                 m_FilePath.c_str(), std::strerror(nError));
+        MarkPieceLocked(nIndex, false);
+        if (m_LostPieces.empty()) {
+            m_nLostError = nError;
+        }
+        m_LostPieces.push_back(nIndex);
+    }
+    if (AllPresentLocked() && m_Flushing.empty() && m_Cache.GetCount() == 0) {
         int32_t nExpected = P2PFILE_STATUS_DOWNLOADING;
         m_nFileStatus.compare_exchange_strong(nExpected, P2PFILE_STATUS_ALL_STORED);
         m_Cache.Release();
     }
     *pSnapshot = SnapshotLocked();
-    return bOk;
+    m_FlushDone.notify_all();
+    // The buffers serve the next pieces received.
+    for (GP2PPieceCache::Entry& entry : batch) {
+        CORE::TzkBufferPool::Shared().Give(std::move(entry.m_Buffer));
+    }
+    return failed.empty();
+}
+
+void GP2PFile::SetFlushHook(std::function<void()> pfnHook) {
+    TzkMutexLock lock(m_Lock);
+    m_pfnFlushHook = std::move(pfnHook);
 }
 
 std::vector<uint32_t> GP2PFile::TakeLostPieces(int& nError) {
@@ -236,6 +277,11 @@ GP2PFile::InfoSnapshot GP2PFile::SnapshotLocked() {
     // when the process is killed, and the resumed download would trust bytes it never wrote.
     for (size_t i = 0; i < m_Cache.GetCount(); ++i) {
         info.m_PieceMap[size_t(m_Cache.At(i).m_nIndex)] = 0;
+    }
+    for (const std::vector<GP2PPieceCache::Entry>* pBatch : m_Flushing) {
+        for (const GP2PPieceCache::Entry& entry : *pBatch) {
+            info.m_PieceMap[size_t(entry.m_nIndex)] = 0;
+        }
     }
     info.m_nPeerBytes = m_nPeerBytes;
     info.m_nHttpBytes = m_nHttpBytes;

@@ -61,6 +61,17 @@ const GP2PPieceCache::Entry* GP2PPieceCache::Find(uint32_t nIndex) const {
     return nullptr;
 }
 
+std::vector<GP2PPieceCache::Entry> GP2PPieceCache::TakeFilled() {
+    std::vector<Entry> filled;
+    filled.reserve(m_nCount);
+    for (size_t i = 0; i < m_nCount; ++i) {
+        filled.push_back(std::move(m_Entries[i]));
+        m_Entries[i] = Entry();
+    }
+    m_nCount = 0;
+    return filled;
+}
+
 void GP2PPieceCache::Clear() {
     for (size_t i = 0; i < m_nCount; ++i) {
         m_Entries[i].m_nIndex = -1;

@@ -38,6 +38,9 @@ public:
     const Entry* Find(uint32_t nIndex) const;
     const Entry& At(size_t nPosition) const { return m_Entries[nPosition]; }
 
+    // Moves the cached pieces out, buffers and all, for a flush outside the owner's lock; the
+    // cache is then empty and fills new buffers (or takes them) for the next pieces.
+    std::vector<Entry> TakeFilled();
     // Forgets the cached pieces; buffers are kept for the next ones.
     void Clear();
     // Forgets the cached pieces and frees every buffer.

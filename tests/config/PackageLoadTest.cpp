@@ -1,16 +1,19 @@
 #include "config/TzkClientConfig.h"
+#include "config/TzkDownloadConfigFile.h"
 #include "config/TzkLoadConfig.h"
 #include "config/TzkLoadTorrent.h"
 #include "core/TzkMD5.h"
 #include "core/TzkSHA1.h"
 
 #include "ChildProcess.h"
+#include "LogCapture.h"
 #include "NginxServer.h"
 #include "TempDir.h"
 #include "ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +327,32 @@ TEST_F(PackageLoadTest, CancelledDownloadFailsWithoutLeavingAFile) {
     for (const auto& entry : fs::recursive_directory_iterator(m_tmp.path())) {
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
     }
+}
+
+// A server that takes the connection and never answers (here: the kernel's backlog of a socket
+// that never accepts).
+TEST_F(PackageLoadTest, StalledServerFailsTheDownloadInsteadOfHangingIt) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(listener, 4));
+    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/Config.zip";
+    LogCapture log;
+    TZK::CPEER::TzkDownloadConfigFile download;
+    download.SetTimeouts(1, 1);
+    EXPECT_FALSE(download.DownloadToFile(url, (m_tmp.path() / "Config.zip").string()));
+    EXPECT_FALSE(fs::exists(m_tmp.path() / "Config.zip"));
+    close(listener);
+    const std::vector<std::string> lines = log.Finish();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("Url=" + url) != std::string::npos;
+    })) << "the line names the URL";
 }
 
 TEST_F(PackageLoadTest, RolesComeFromMemberNames) {

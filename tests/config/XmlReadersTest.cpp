@@ -432,6 +432,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         "' piecenum='3' piecesize='0'",
                                     kGoodPieces),
                         false},
+        DescriptionCase{"pieceSizeAboveTheLargest",
+                        Description("filename='game.pak' filesize='40000' md5='" + kMd5A +
+                                        "' piecenum='1' piecesize='16777217'",
+                                    "<piece sha1='" + Digest(0) + "'/>"),
+                        false},
         DescriptionCase{"emptyFileWithAPiece",
                         Description("filename='game.pak' filesize='0' md5='" + kMd5A +
                                         "' piecenum='1' piecesize='16384'",

@@ -1,10 +1,13 @@
 #include "core/TzkFile.h"
 
+#include "LogCapture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
 
 using TZK::CORE::TzkFileBase;
@@ -53,7 +56,15 @@ TEST(File, ReadAtAndWriteAtMoveThePositionAndReadStopsAtTheEnd) {
 TEST(File, OpenFailsForAMissingFileAndReadOnlySharingGivesReadAccess) {
     TempDir dir;
     TzkFileBase file;
+    LogCapture log;
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(file.Open((dir / "absent").string()));
+    EXPECT_EQ(errno, ENOENT) << "the caller still finds why";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "standard output is the host's";
+    const std::vector<std::string> lines = log.Finish();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "TzkFile_Win32::OpenFile()! OpenFile file failed, error code:2"),
+              lines.end());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.ReadAt(nullptr, 0, 1), -1);
 

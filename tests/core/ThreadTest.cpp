@@ -103,9 +103,9 @@ TEST(Thread, EndedThreadStartsAgainOnTheSameBody) {
     TzkThread thread(pBody);
     ASSERT_TRUE(thread.Start());
     thread.Stop();
-    pBody->SetStop(false);
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(WaitFor([&] { return pBody->m_nRuns.load() == 2; }, seconds(10)));
+    EXPECT_TRUE(thread.IsRunning()) << "the stop of the first run must not end the second";
     thread.Stop();
     EXPECT_FALSE(thread.IsRunning());
 }

@@ -58,7 +58,7 @@ std::string DownloadSite::MirrorPath(const std::string& name) {
                                      "--config-url",
                                      m_nginx->baseUrl() + "/config",
                                      "--piece-size",
-                                     std::to_string(kPieceSize),
+                                     std::to_string(publication.pieceSize),
                                      "--out",
                                      m_site.string(),
                                      "--quiet"};

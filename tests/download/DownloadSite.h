@@ -29,6 +29,7 @@ public:
         std::vector<std::string> mirrors;    // base URLs, in the order the engine tries them
         std::vector<std::string> trackers;   // HOST:PORT
         std::vector<std::string> attributes; // NAME=N
+        uint32_t pieceSize = kPieceSize;
     };
 
     DownloadSite();

@@ -112,6 +112,7 @@ struct CleanCase {
     const char* name;
     std::vector<std::string> attributes;
     bool silentTracker;
+    uint32_t pieceSize = DownloadSite::kPieceSize;
 };
 
 void PrintTo(const CleanCase& tested, std::ostream* out) {
@@ -122,7 +123,8 @@ class CleanDownload : public QuarrowGetDownload, public ::testing::WithParamInte
 
 TEST_P(CleanDownload, EndsWithTheFolderByteIdenticalToTheSource) {
     SilentUdpPort tracker;
-    DownloadSite::Publication publication{{site.NginxMirror()}, {}, GetParam().attributes};
+    DownloadSite::Publication publication{
+        {site.NginxMirror()}, {}, GetParam().attributes, GetParam().pieceSize};
     if (GetParam().silentTracker) {
         publication.trackers.push_back(tracker.endpoint());
     }
@@ -139,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"HttpOnly", {"P2pHttpMixedDownMode=1"}, false},
         CleanCase{"HttpOnlyInBlocks", {"P2pHttpMixedDownMode=1", "HttpIsStartBlockDown=1"}, false},
         CleanCase{"MixedWithSilentTracker", {}, true},
-        CleanCase{"MixedWithSilentTrackerInBlocks", {"HttpIsStartBlockDown=1"}, true}),
+        CleanCase{"MixedWithSilentTrackerInBlocks", {"HttpIsStartBlockDown=1"}, true},
+        // Pieces larger than one peer message: HTTP delivers them locally.
+        CleanCase{"HttpOnlyTwoMiBPieces", {"P2pHttpMixedDownMode=1"}, false, 2097152}),
     CaseName());
 
 // --- a first mirror that lies or fails ---------------------------------------------------------

@@ -245,6 +245,27 @@ TEST(DownFileScripted, StalledBodyEndsAtTheReceiveTimeout) {
     file.Close();
 }
 
+TEST(DownFileScripted, KeptConnectionThatFellSilentIsReplacedBeforeTheMirrorCountsAsSilent) {
+    // The first answer keeps its connection, which then never answers again; a fresh
+    // connection is served at once.
+    ScriptedHttpServer server({{"HTTP/1.1 206 Partial Content\r\n"
+                                "Content-Range: bytes 10-14/100\r\n"
+                                "Content-Length: 5\r\n\r\nhello",
+                                true},
+                               {"HTTP/1.1 206 Partial Content\r\n"
+                                "Content-Range: bytes 20-24/100\r\n"
+                                "Content-Length: 5\r\n\r\nworld",
+                                false}});
+    CDownFile file;
+    ASSERT_EQ("hello", Fetch(file, server.url("/f.bin"), 10, 5, false).data);
+    file.CloseKeepingConnection();
+    file.GetSocket()->SetHeaderTimeout(100);
+    const Fetched second = Fetch(file, server.url("/f.bin"), 20, 5);
+    ASSERT_TRUE(second.read) << "error " << second.lastError;
+    EXPECT_EQ("world", second.data);
+    EXPECT_EQ(2u, server.requests().size()) << "the silent connection's request went unread";
+}
+
 TEST(DownFileScripted, AnswersWithoutAUsableStatus) {
     struct Case {
         const char* answer;

@@ -337,25 +337,26 @@ TEST_F(HttpWorkerNginxTest, NotFoundIsNotRetried) {
     }
 }
 
-TEST_F(HttpWorkerNginxTest, DataLengthsBeyondOneMessageAreRefused) {
+TEST_F(HttpWorkerNginxTest, PiecesLargerThanOneMessageAreFetchedUpToTheLargestPieceSize) {
     const uint32_t max = TzkHttpDownloadWorker::GetMaxDataLength();
-    ASSERT_EQ(2097096u, max);
+    ASSERT_EQ(16777216u, max);
+    constexpr uint32_t kTwoMiB = 2097152; // more than one wire message holds
     struct Case {
         bool blockMode;
         uint32_t length;
         int32_t status;
     };
     for (const Case& c :
-         {Case{false, max, 206}, Case{true, max, 206}, Case{false, max + 1, 100},
+         {Case{false, kTwoMiB, 206}, Case{true, kTwoMiB, 206}, Case{false, max + 1, 100},
           Case{true, max + 1, 101}, Case{false, 0xFFFFFFFFu, 100}, Case{false, 0, 100}}) {
         Answers answers;
         DirectWorker direct(c.blockMode, answers);
         const std::string url = Url("/data.bin?length=" + std::to_string(c.length));
-        direct.Process(PieceRequest(url, max, 0, c.length));
+        direct.Process(PieceRequest(url, kTwoMiB, 0, c.length));
         const TzkPeerPieceResponseMsg& piece = answers.OnlyPiece();
         EXPECT_EQ(c.status, piece.m_nHttpStatus) << c.length;
         if (c.status == 206) {
-            EXPECT_TRUE(Bytes(piece) == Slice(0, max));
+            EXPECT_TRUE(Bytes(piece) == Slice(0, kTwoMiB));
         } else {
             EXPECT_EQ(TZK::NETWORK::MSG_INVALID, piece.m_nResult);
             EXPECT_TRUE(piece.m_Data.empty());

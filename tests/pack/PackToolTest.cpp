@@ -127,7 +127,7 @@ TEST_F(PackToolTest, HelpDescribesTheTool) {
     const testsupport::CommandResult result = testsupport::RunCommand({Tool(), "--help"});
     EXPECT_EQ(0, result.status);
     for (const char* text : {"Usage: quarrow-pack", "--mirror", "--piece-size", "--attribute",
-                             "ClientConfig.xml", "lower case"}) {
+                             "16777216", "ClientConfig.xml", "lower case"}) {
         EXPECT_NE(std::string::npos, result.output.find(text)) << text;
     }
 }
@@ -143,7 +143,7 @@ TEST_F(PackToolTest, RefusesWhatTheDownloaderCouldNotUse) {
              Case{"noMirror", {}, 2},
              Case{"httpsMirror", {"--mirror", "https://m1.example/pkg"}, 2},
              Case{"unknownAttribute", {"--mirror", "http://m", "--attribute", "Bogus=1"}, 2},
-             Case{"pieceTooLarge", {"--mirror", "http://m", "--piece-size", "2097152"}, 2},
+             Case{"pieceTooLarge", {"--mirror", "http://m", "--piece-size", "16777217"}, 2},
              Case{"trackerWithoutPort", {"--mirror", "http://m", "--tracker", "10.0.0.1"}, 2},
          }) {
         EXPECT_EQ(c.status, PackVersion("1.0", c.extra)) << c.name << ": " << messages;

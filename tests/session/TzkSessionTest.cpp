@@ -6,6 +6,7 @@
 #include "core/TzkLog.h"
 #include "core/TzkThread.h"
 #include "http/TzkHttpWorkerPool.h"
+#include "http/TzkSilentMirrors.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,18 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SessionTest, MirrorSilentInOneSessionIsTriedAgainInTheNext) {
+    const std::string url = "http://10.9.9.9:8080/game.pkg";
+    std::string address;
+    {
+        auto session = MakeSession();
+        TZK::NETWORK::TzkSilentMirrors::Shared().Mark(url, "10.9.9.9");
+        ASSERT_TRUE(TZK::NETWORK::TzkSilentMirrors::Shared().IsSilent(url, address));
+    }
+    auto next = MakeSession();
+    EXPECT_FALSE(TZK::NETWORK::TzkSilentMirrors::Shared().IsSilent(url, address));
+}
 
 TEST_F(SessionTest, PollCodeFollowsTorrentStatesInTableOrder) {
     struct Case {

@@ -16,7 +16,7 @@ LRESULT TestDialog::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM 
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_seen.push_back(Seen{message, wParam, lParam, std::this_thread::get_id(), NextSequence()});
-        if (message == WM_COMMAND && wParam == 0 && lParam != 0) {
+        if (message == WM_COMMAND && wParam == 0 && lParam != 0 && !IsMenuItemId(lParam)) {
             m_commands.emplace_back(reinterpret_cast<const char16_t*>(lParam));
         }
     }

@@ -186,8 +186,8 @@ Servers (repeatable):
 Options:
   --attribute NAME=N     tuning value of Attribute.xml (e.g. HttpDownThreadNum=8); every other
                          attribute is written with its default
-  --piece-size BYTES     piece size, 16384 to 2097096 (default 1048576: a file of 4 GiB has
-                         4096 pieces; a piece must fit in one peer message)
+  --piece-size BYTES     piece size, 16384 to 16777216, the largest the downloader accepts
+                         (default 1048576: a file of 4 GiB has 4096 pieces)
   --out DIR              output folder (default: the current folder)
   --server-package NAME  file name of the server package (default Config.zip)
   --jobs N               hashing threads (default: one per processor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/TzkLoadTorrent.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,9 +17,8 @@ struct ServerEndpoint {
 
 // Everything quarrow-pack is told on its command line.
 struct PackOptions {
-    // A piece travels in one peer message of at most 2 MiB: the 16-byte header and the 40 bytes
-    // in front of the data leave this much for the piece.
-    static constexpr uint32_t kMaxPieceSize = 2 * 1024 * 1024 - 56;
+    // The largest piece the engine's description reader accepts.
+    static constexpr uint32_t kMaxPieceSize = TZK::CPEER::TzkLoadTorrent::kMaxPieceSize;
     static constexpr uint32_t kMinPieceSize = 16 * 1024;
     static constexpr uint32_t kDefaultPieceSize = 1024 * 1024;
 

@@ -1,5 +1,6 @@
 // CDialog: a container with the behaviour of a dialog window.
 
+#include "BrimbleUI/BrimbleApp.h"
 #include "BrimbleUI/BrimbleContainer.h"
 #include "BrimbleUI/BrimbleMessages.h"
 
@@ -41,7 +42,35 @@ private:
 
 } // namespace
 
-CDialog::~CDialog() = default;
+CDialog::CDialog(const CDialog& other) : CContainer(other) {
+    CopySettings(other);
+}
+
+CDialog& CDialog::operator=(const CDialog& other) {
+    if (this != &other) {
+        CContainer::operator=(other);
+        CopySettings(other);
+    }
+    return *this;
+}
+
+void CDialog::CopySettings(const CDialog& other) {
+    m_captionHeight = other.m_captionHeight;
+    m_borderLeft = other.m_borderLeft;
+    m_borderTop = other.m_borderTop;
+    m_borderRight = other.m_borderRight;
+    m_borderBottom = other.m_borderBottom;
+    m_curPage = other.m_curPage;
+    m_itemsPerPage = other.m_itemsPerPage;
+    m_itemCount = other.m_itemCount;
+    // The menu stays with the dialog that loaded it.
+}
+
+CDialog::~CDialog() {
+    if (m_menu != nullptr) {
+        m_menu->Destroy();
+    }
+}
 
 LRESULT CDialog::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam, int& handled) {
     switch (message) {
@@ -49,7 +78,8 @@ LRESULT CDialog::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
         handled = 1;
         return 0;
     case WM_COMMAND: {
-        if (wParam != 0 || lParam == 0) {
+        // Menus' item ids are no control names.
+        if (wParam != 0 || lParam == 0 || IsMenuItemId(lParam)) {
             break;
         }
         const std::u16string_view control = reinterpret_cast<const char16_t*>(lParam);
@@ -60,6 +90,8 @@ LRESULT CDialog::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lPa
             OnMin();
         } else if (control == u"BtTest") {
             OnShowMenu();
+        } else if (control == u"BtTest1") {
+            OnShowMenu1();
         } else if (control == u"OpenBoard") {
             OnOpenBoard();
         } else {
@@ -114,6 +146,10 @@ unsigned CDialog::HitTest(POINT point) {
 }
 
 void CDialog::OnClose() {
+    if (m_menu != nullptr) {
+        m_menu->Destroy();
+        m_menu = nullptr;
+    }
     Destroy();
 }
 
@@ -197,6 +233,19 @@ void CDialog::OnPageCtrlInit(IWindow* pager) {
 }
 
 // ---- built-in commands --------------------------------------------------------------------------
+
+void CDialog::OnShowMenu1() {
+    if (m_menu == nullptr) {
+        m_menu = CBrimbleApp::Instance().LoadMenuW(u"MainDlg.xml", u"SettingMenu");
+    }
+    IWindow* button = GetChild(u"BtTest1");
+    if (m_menu == nullptr || button == nullptr) {
+        return;
+    }
+    RECT rect{};
+    button->GetWindowRect(&rect);
+    m_menu->TrackPopup(rect.left, rect.bottom, m_pWnd);
+}
 
 void CDialog::OnShowMenu() {
     auto* dialog = new CSpawnedDialog;

@@ -4,6 +4,8 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/Edit.h"
 #include "ui/controls/ImageCtrl.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/ProgressCtrl.h"
@@ -11,6 +13,7 @@
 #include "ui/controls/Scroll.h"
 #include "ui/controls/Slider.h"
 #include "ui/controls/Static.h"
+#include "ui/controls/TurnPagerCtrl.h"
 #include "ui/framework/WndClassRegistry.h"
 
 #include <iterator>
@@ -34,6 +37,9 @@ const ControlClass kControls[] = {
     {u"RadioButton", UIWC_RADIOBUTTON, MakeNode<CBrimbleRadioButton>, CreateRadioButton},
     {u"Slider", UIWC_SLIDER, MakeNode<BrimbleSlider>, CreateSlider},
     {u"ListBox", UIWC_LISTBOX, MakeNode<CListBox>, CreateListBox},
+    {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
+    {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
+    {u"PagerCtrl", UIWC_PAGER, MakeNode<CTurnPagerCtrl>, CreatePagerCtrl},
 };
 
 // The window classes are known before any window can be made: the library's objects are

@@ -8,6 +8,13 @@
 
 namespace BrimbleUI {
 
+namespace {
+
+// Window coordinates travel in 16 bits; margins beyond that are damage.
+constexpr int kLargestMargin = 32767;
+
+} // namespace
+
 ControlXml::ControlXml(IXmlWndRes* res, IXmlNode* element, const char16_t* kind) : m_res(res) {
     if (element == nullptr || std::u16string(element->GetName()) != kind) {
         return;
@@ -60,6 +67,28 @@ std::vector<IXmlNode*> ControlXml::All(const char16_t* child) const {
         }
     }
     return found;
+}
+
+SkinRef<IBackground> ControlXml::FirstBackground(const char16_t* child) const {
+    IXmlNode* node = First(child);
+    return SkinRef<IBackground>::Adopt(node != nullptr ? LoadBackground(m_res, node) : nullptr);
+}
+
+SkinRef<IFont> ControlXml::FirstFont() const {
+    IXmlNode* node = First(u"Font");
+    return SkinRef<IFont>::Adopt(node != nullptr ? LoadFont(m_res, node) : nullptr);
+}
+
+bool ControlXml::FirstMargins(RECT& margins) const {
+    IXmlNode* marge = First(u"Marge");
+    if (marge == nullptr) {
+        return false;
+    }
+    const auto side = [marge](const char16_t* name) {
+        return std::clamp(marge->GetAttributeInt(name, 0), 0, kLargestMargin);
+    };
+    margins = RECT{side(u"left"), side(u"top"), side(u"right"), side(u"bottom")};
+    return true;
 }
 
 IRange* ControlXml::LoadFirstRange() const {

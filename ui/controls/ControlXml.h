@@ -4,6 +4,7 @@
 #include "BrimbleUI/BrimbleResources.h"
 
 #include "ui/controls/StyleWords.h"
+#include "ui/resources/SkinRef.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,13 @@ public:
     }
     // The first "Range" along the chain, loaded (one reference for the caller), or null.
     IRange* LoadFirstRange() const;
+    // The first child of that name along the chain loaded as a background / as a font (null
+    // when there is none or it fails to load).
+    SkinRef<IBackground> FirstBackground(const char16_t* child) const;
+    SkinRef<IFont> FirstFont() const;
+    // The first "Marge" along the chain ("left", "top", "right", "bottom", default 0, limited to
+    // what a window can have); false when there is none.
+    bool FirstMargins(RECT& margins) const;
 
 private:
     IXmlWndRes* m_res;

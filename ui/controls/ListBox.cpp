@@ -4,6 +4,7 @@
 
 #include "ui/controls/ControlPlacement.h"
 #include "ui/controls/ControlXml.h"
+#include "ui/controls/Scroll.h"
 #include "ui/controls/StyleWords.h"
 #include "ui/resources/TextPainter.h"
 
@@ -30,20 +31,13 @@ LRESULT CListBox::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lP
                                  int& handled) {
     handled = 1;
     switch (message) {
-    case UIM_LIST_ATTACHSCROLL: {
-        CWndKernel* bar = AsKernel(reinterpret_cast<IWindow*>(lParam));
-        CWndKernel*& slot = wParam == UISB_ATTACH_HORZ ? m_horizontal : m_vertical;
-        if (bar == nullptr || slot != nullptr || bar->Parent() != this) {
+    case UIM_LIST_ATTACHSCROLL:
+        if (!AttachScrollBar(*this, wParam == UISB_ATTACH_HORZ ? m_horizontal : m_vertical, wParam,
+                             reinterpret_cast<IWindow*>(lParam))) {
             return 0;
         }
-        slot = bar;
-        if (wParam != UISB_ATTACH_HORZ) {
-            bar->SetStyle(bar->Style() | UISB_VERT);
-        }
-        bar->ShowWindow(0, 0);
         UpdateScroll();
         return 1;
-    }
     case UIM_LIST_SETFONT:
         m_font = SkinRef<IFont>::Share(reinterpret_cast<IFont*>(lParam));
         ItemsChanged();
@@ -545,11 +539,7 @@ IWindow* CreateListBox(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (list == nullptr) {
         return nullptr;
     }
-    const auto background = [&](const char16_t* name) {
-        IXmlNode* node = xml.First(name);
-        return SkinRef<IBackground>::Adopt(node != nullptr ? LoadBackground(res, node) : nullptr);
-    };
-    if (SkinRef<IBackground> own = background(u"Background")) {
+    if (SkinRef<IBackground> own = xml.FirstBackground(u"Background")) {
         list->SendMessageW(UIM_SETBACKGROUND, 0, reinterpret_cast<LPARAM>(own.Detach()));
     }
     std::map<std::u16string, IBackground*> images;
@@ -560,8 +550,8 @@ IWindow* CreateListBox(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     for (auto& [name, image] : images) {
         image->Destroy();
     }
-    const SkinRef<IBackground> checkIcon = background(u"CheckIcon");
-    const SkinRef<IBackground> selectBar = background(u"SelectBar");
+    const SkinRef<IBackground> checkIcon = xml.FirstBackground(u"CheckIcon");
+    const SkinRef<IBackground> selectBar = xml.FirstBackground(u"SelectBar");
     list->SendMessageW(UIM_LIST_SETLOOKS, reinterpret_cast<WPARAM>(checkIcon.Get()),
                        reinterpret_cast<LPARAM>(selectBar.Get()));
     if (IXmlNode* scroll = xml.First(u"Scroll")) {
@@ -569,10 +559,7 @@ IWindow* CreateListBox(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
             list->SendMessageW(UIM_LIST_ATTACHSCROLL, UISB_VERT, reinterpret_cast<LPARAM>(bar));
         }
     }
-    SkinRef<IFont> font;
-    if (IXmlNode* fontElement = xml.First(u"Font")) {
-        font = SkinRef<IFont>::Adopt(LoadFont(res, fontElement));
-    }
+    const SkinRef<IFont> font = xml.FirstFont();
     list->SendMessageW(UIM_LIST_SETFONT, 0, reinterpret_cast<LPARAM>(font.Get()));
     Color colors[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     if (IXmlNode* textColor = xml.First(u"TextColor")) {
@@ -584,11 +571,7 @@ IWindow* CreateListBox(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
         }
     }
     list->SendMessageW(UIM_LIST_SETCOLORS, 2, reinterpret_cast<LPARAM>(colors));
-    if (IXmlNode* marge = xml.First(u"Marge")) {
-        const auto side = [marge](const char16_t* name) {
-            return std::clamp(marge->GetAttributeInt(name, 0), 0, kLargestSize);
-        };
-        const RECT margins{side(u"left"), side(u"top"), side(u"right"), side(u"bottom")};
+    if (RECT margins{}; xml.FirstMargins(margins)) {
         list->SendMessageW(UIM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
     }
     IXmlNode* item = xml.First(u"Item");

@@ -74,15 +74,11 @@ IWindow* CreateProgress(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (control == nullptr) {
         return nullptr;
     }
-    if (IXmlNode* background = xml.First(u"Background")) {
-        control->SendMessageW(UIM_SETBACKGROUND, 0,
-                              reinterpret_cast<LPARAM>(LoadBackground(res, background)));
+    if (SkinRef<IBackground> background = xml.FirstBackground(u"Background")) {
+        control->SendMessageW(UIM_SETBACKGROUND, 0, reinterpret_cast<LPARAM>(background.Detach()));
     }
-    if (IXmlNode* barElement = xml.First(u"ProgressBack")) {
-        const auto bar = SkinRef<IBackground>::Adopt(LoadBackground(res, barElement));
-        if (bar) {
-            control->SendMessageW(UIM_PROGRESS_SETBAR, 0, reinterpret_cast<LPARAM>(bar.Get()));
-        }
+    if (const SkinRef<IBackground> bar = xml.FirstBackground(u"ProgressBack")) {
+        control->SendMessageW(UIM_PROGRESS_SETBAR, 0, reinterpret_cast<LPARAM>(bar.Get()));
     }
     control->SendMessageW(UIM_INITIALIZED, 0, 0);
     control->ShowWindow(1, 0);

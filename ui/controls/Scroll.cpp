@@ -297,6 +297,19 @@ void CScroll::Paint(HDC dc) {
     }
 }
 
+bool AttachScrollBar(CWndKernel& owner, CWndKernel*& slot, WPARAM direction, IWindow* window) {
+    CWndKernel* bar = AsKernel(window);
+    if (bar == nullptr || slot != nullptr || bar->Parent() != &owner) {
+        return false;
+    }
+    slot = bar;
+    if (direction != UISB_ATTACH_HORZ) {
+        bar->SetStyle(bar->Style() | UISB_VERT);
+    }
+    bar->ShowWindow(0, 0);
+    return true;
+}
+
 IWindow* CreateScroll(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     static const StyleWord kStyles[] = {{u"Vertical", UISB_VERT}};
     const ControlXml xml(res, element, u"Scroll");

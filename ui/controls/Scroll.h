@@ -67,4 +67,9 @@ private:
     int m_dragOffset = 0; // the thumb's offset while dragging
 };
 
+// Takes a scroll bar child of `owner` into `slot` (its vertical or horizontal bar, by
+// `direction`), hidden until needed; a vertical one gets the vertical style. False when the slot
+// is taken or the bar is no child of the owner.
+bool AttachScrollBar(CWndKernel& owner, CWndKernel*& slot, WPARAM direction, IWindow* bar);
+
 } // namespace BrimbleUI

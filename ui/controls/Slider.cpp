@@ -234,10 +234,7 @@ IWindow* CreateSlider(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (slider == nullptr) {
         return nullptr;
     }
-    const auto load = [&](const char16_t* name) {
-        IXmlNode* node = xml.First(name);
-        return SkinRef<IBackground>::Adopt(node != nullptr ? LoadBackground(res, node) : nullptr);
-    };
+    const auto load = [&xml](const char16_t* name) { return xml.FirstBackground(name); };
     if (SkinRef<IBackground> background = load(u"Background")) {
         slider->SendMessageW(UIM_SETBACKGROUND, 0, reinterpret_cast<LPARAM>(background.Detach()));
     }

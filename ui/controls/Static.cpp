@@ -100,14 +100,6 @@ void CStatic::Paint(HDC dc) {
 
 // ---- the factory --------------------------------------------------------------------------------
 
-namespace {
-
-int MarginOf(IXmlNode* marge, const char16_t* side) {
-    return std::clamp(marge->GetAttributeInt(side, 0), 0, kLargestMargin);
-}
-
-} // namespace
-
 IWindow* CreateStatic(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     static const StyleWord kStyles[] = {
         {u"Multiline", UISS_MULTILINE}, {u"Center", UISS_CENTER},
@@ -124,19 +116,13 @@ IWindow* CreateStatic(IWindow* parent, IXmlWndRes* res, IXmlNode* element) {
     if (control == nullptr) {
         return nullptr;
     }
-    if (IXmlNode* background = xml.First(u"Background")) {
-        control->SendMessageW(UIM_SETBACKGROUND, 0,
-                              reinterpret_cast<LPARAM>(LoadBackground(res, background)));
+    if (SkinRef<IBackground> background = xml.FirstBackground(u"Background")) {
+        control->SendMessageW(UIM_SETBACKGROUND, 0, reinterpret_cast<LPARAM>(background.Detach()));
     }
-    if (IXmlNode* marge = xml.First(u"Marge")) {
-        const RECT margins{MarginOf(marge, u"left"), MarginOf(marge, u"top"),
-                           MarginOf(marge, u"right"), MarginOf(marge, u"bottom")};
+    if (RECT margins{}; xml.FirstMargins(margins)) {
         control->SendMessageW(UIM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
     }
-    SkinRef<IFont> font;
-    if (IXmlNode* fontElement = xml.First(u"Font")) {
-        font = SkinRef<IFont>::Adopt(LoadFont(res, fontElement));
-    }
+    const SkinRef<IFont> font = xml.FirstFont();
     control->SendMessageW(UIM_STATIC_SETFONT, 0, reinterpret_cast<LPARAM>(font.Get()));
     Color color{0, 0, 0, 0};
     if (IXmlNode* colorElement = xml.Last(u"Color");

@@ -50,7 +50,7 @@ LRESULT CDemoDialog::ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM
         return InChildWnd(POINT{LParamX(lParam), LParamY(lParam)}) != 0 ? HTCLIENT : HTCAPTION;
     }
     case WM_COMMAND:
-        if (wParam == 0 && lParam != 0) {
+        if (wParam == 0 && lParam != 0 && !IsMenuItemId(lParam)) {
             std::printf("clicked %s\n", Utf8(reinterpret_cast<const char16_t*>(lParam)).c_str());
             std::fflush(stdout);
         }

@@ -61,6 +61,7 @@ public:
     // The text caret: one per host, 1 pixel wide, blinking.
     void ShowCaret(CWndKernel* owner, int x, int y, int height, Color color);
     void HideCaret();
+    CWndKernel* CaretOwner() const { return m_caret.owner; }
 
     LRESULT WindowProc(ws::WindowId window, std::uint32_t message, WPARAM wParam,
                        LPARAM lParam) override;

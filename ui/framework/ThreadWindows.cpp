@@ -161,6 +161,21 @@ void ThreadWindows::Dispatch(const ws::Message& message) {
     CollectDeadHosts();
 }
 
+bool ThreadWindows::RunNestedLoop(const std::function<bool()>& done) {
+    while (!done()) {
+        ws::Message message;
+        if (!m_ui->PeekMessage(message, false)) {
+            m_ui->WaitMessage(-1);
+            continue;
+        }
+        if (message.message == ws::WM_QUIT || !m_ui->PeekMessage(message, true)) {
+            return false;
+        }
+        Dispatch(message);
+    }
+    return true;
+}
+
 void ThreadWindows::EnableMouseHook(bool enable) {
     if (enable && !m_hookInstalled) {
         m_hookInstalled = m_ui->InstallMouseHook(this);

@@ -2,6 +2,7 @@
 
 #include "ui/platform/WindowSystem.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     bool OfferToFilters(const ws::Message& message);
     // Filters, then translation and dispatch: one step of every loop of the library.
     void Dispatch(const ws::Message& message);
+    // A loop inside the thread's loop (modal windows, menus): dispatches until `done` holds,
+    // blocked in the pump while there is nothing to do. False when WM_QUIT arrived first; it
+    // stays queued for the loop outside.
+    bool RunNestedLoop(const std::function<bool()>& done);
 
     // The global mouse hook, installed while a node of this thread has registered mouse actions.
     void EnableMouseHook(bool enable);

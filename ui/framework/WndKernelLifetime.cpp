@@ -34,18 +34,8 @@ std::uint32_t CWndKernel::DoModal(IWindow* owner) {
             ui.EnableWindow(ownerWindow, false);
         }
     }
-    while (!m_endModal) {
-        ws::Message message;
-        if (!ui.PeekMessage(message, false)) {
-            ui.WaitMessage(-1);
-            continue;
-        }
-        // WM_QUIT ends the loop and stays for the loop outside.
-        if (message.message == ws::WM_QUIT || !ui.PeekMessage(message, true)) {
-            break;
-        }
-        thread.Dispatch(message);
-    }
+    // WM_QUIT ends the loop and stays for the loop outside.
+    thread.RunNestedLoop([this] { return m_endModal; });
     if (ownerWindow != 0 && ui.IsWindow(ownerWindow)) {
         ui.EnableWindow(ownerWindow, true);
     }

@@ -3,11 +3,10 @@
 #include "BrimbleUI/BrimbleLayout.h"
 #include "BrimbleUI/BrimbleResources.h"
 
+#include "ui/layout/PositionWords.h"
 #include "ui/resources/SkinText.h"
 
 namespace BrimbleUI {
-
-namespace {
 
 CRange::Position PositionOf(const char16_t* word) {
     static const struct {
@@ -36,8 +35,6 @@ CRange::Position PositionOf(const char16_t* word) {
     // Missing, empty or unknown words.
     return CRange::LeftTop;
 }
-
-} // namespace
 
 IRange* LoadRange(IXmlWndRes* /*res*/, IXmlNode* rangeElement) {
     if (rangeElement == nullptr) {

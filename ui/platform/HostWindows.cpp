@@ -351,7 +351,8 @@ bool UiThread::ShowWindow(WindowId id, int command) {
         const bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
         if (!window->visible) {
             window->visible = true;
-            window->Map(activate);
+            // Pop-ups (menus, drop-downs) float above what is there, whatever has the focus.
+            window->Map(activate || !window->Managed());
         }
         if (activate) {
             m_impl->Activate(*window);

@@ -141,6 +141,7 @@ constexpr uint32_t VK_SUBTRACT = 0x6D;
 constexpr uint32_t VK_DECIMAL = 0x6E;
 constexpr uint32_t VK_DIVIDE = 0x6F;
 constexpr uint32_t VK_F1 = 0x70; // .. VK_F24 = 0x87
+constexpr uint32_t VK_F4 = 0x73;
 constexpr uint32_t VK_F12 = 0x7B;
 constexpr uint32_t VK_LSHIFT = 0xA0;
 constexpr uint32_t VK_RSHIFT = 0xA1;

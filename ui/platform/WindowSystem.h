@@ -47,7 +47,7 @@ enum class WindowKind {
             // draws its own frame
     Tool,   // managed, not listed in the taskbar or pager
     Popup,  // not managed (override-redirect): menus, tooltips, drop-down lists; placed exactly
-            // where asked, never decorated, above normal windows
+            // where asked, never decorated, shown above the windows already there
 };
 
 struct WindowOptions {

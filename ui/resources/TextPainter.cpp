@@ -54,7 +54,8 @@ std::u16string CompactPath(IFont* font, std::u16string_view text, int width) {
     std::vector<std::u16string_view> parts;
     for (size_t start = 0;;) {
         const size_t slash = text.find(u'/', start);
-        parts.push_back(text.substr(start, slash == std::u16string_view::npos ? slash : slash - start));
+        parts.push_back(
+            text.substr(start, slash == std::u16string_view::npos ? slash : slash - start));
         if (slash == std::u16string_view::npos) {
             break;
         }
@@ -155,12 +156,33 @@ int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, un
     return textHeight;
 }
 
+void DrawTextAt(HDC dc, IFont* font, std::u16string_view text, int x, int y) {
+    if (dc == nullptr || text.empty()) {
+        return;
+    }
+    PangoLayout* layout = pango_cairo_create_layout(dc);
+    SetUp(layout, font, text);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    cairo_move_to(dc, x, y);
+    pango_cairo_show_layout(dc, layout);
+    g_object_unref(layout);
+}
+
 TextSize MeasureText(IFont* font, std::u16string_view text) {
+    return MeasureWrappedText(font, text, -1);
+}
+
+TextSize MeasureWrappedText(IFont* font, std::u16string_view text, int width) {
     PangoFontMap* fontMap = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(fontMap);
     PangoLayout* layout = pango_layout_new(context);
     SetUp(layout, font, text);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    if (width < 0) {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    } else {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
     TextSize size{0, 0};
     pango_layout_get_pixel_size(layout, &size.width, &size.height);
     g_object_unref(layout);

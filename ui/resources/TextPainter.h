@@ -36,7 +36,13 @@ void SetTextColor(HDC dc, Color color);
 // ("/home/…/Games/Ashmoor") and keeps its end. Returns the height of the text drawn.
 int DrawText(HDC dc, IFont* font, std::u16string_view text, const RECT& rect, unsigned format);
 
+// Draws `text` in one line with its top-left at (x, y), unclipped, in the current text colour.
+void DrawTextAt(HDC dc, IFont* font, std::u16string_view text, int x, int y);
+
 // Size of `text` set in one line.
 TextSize MeasureText(IFont* font, std::u16string_view text);
+// Size of `text` word-wrapped to lines at most `width` wide (as DrawText with DT_WORDBREAK sets
+// it).
+TextSize MeasureWrappedText(IFont* font, std::u16string_view text, int width);
 
 } // namespace BrimbleUI

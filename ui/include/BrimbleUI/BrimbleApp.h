@@ -2,6 +2,7 @@
 
 // The application object of BrimbleUI and its services.
 
+#include "BrimbleUI/BrimblePopups.h"
 #include "BrimbleUI/BrimbleResources.h"
 #include "BrimbleUI/BrimbleWindow.h"
 
@@ -79,6 +80,12 @@ public:
 
     // A parser for the program's own XML, released through its interface.
     IXmlParser* CreateXmlParser();
+
+    // The "Menu" / "ToolTipTemplate" definition of that name in the skin XML file (and its
+    // imports), made ready to show; null when the file or the definition is missing or fails to
+    // load. The caller destroys it through its interface. UI thread.
+    IMenu* LoadMenuW(const char16_t* xmlFile, const char16_t* menuName);
+    IBalloonToolTipTemplate* LoadToolTip(const char16_t* xmlFile, const char16_t* templateName);
 
     // There is one application object; its services are not shared by copies.
     CBrimbleApp(const CBrimbleApp&) = delete;

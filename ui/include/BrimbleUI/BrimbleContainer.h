@@ -5,6 +5,7 @@
 // notifications in its override of ProcessMessage.
 
 #include "BrimbleUI/BrimbleLayout.h"
+#include "BrimbleUI/BrimblePopups.h"
 #include "BrimbleUI/BrimbleResources.h"
 #include "BrimbleUI/BrimbleWindow.h"
 
@@ -74,8 +75,13 @@ private:
 // it keeps the page count of a page-turner control.
 class BRIMBLE_API CDialog : public CContainer {
 public:
+    CDialog() = default;
+    // Copies share the window, not the menu.
+    CDialog(const CDialog& other);
+    CDialog& operator=(const CDialog& other);
     LRESULT ProcessMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam,
                            int& handled) override;
+    // Destroys the dialog's menu, not its window.
     ~CDialog() override;
 
     unsigned CurPageIndex() const { return m_curPage; }
@@ -101,6 +107,8 @@ protected:
     void OnNextPage(IWindow* pager);
     void OnPageCtrlInit(IWindow* pager);
     void OnShowMenu();
+    // Shows the menu "SettingMenu" of "MainDlg.xml" below the control "BtTest1".
+    void OnShowMenu1();
     void OnOpenBoard() {}
     void OnCreate(IWindow* /*node*/) {}
 
@@ -112,9 +120,12 @@ protected:
     unsigned m_curPage = 0;
     unsigned m_itemsPerPage = 10;
     unsigned m_itemCount = 200;
+    // The menu of the built-in menu command, or null.
+    IMenu* m_menu = nullptr;
 
 private:
     unsigned LastPageIndex() const;
+    void CopySettings(const CDialog& other);
 };
 
 } // namespace BrimbleUI

@@ -3,6 +3,8 @@
 // Message numbers of BrimbleUI, shared by the library and its programs: the system's numbers
 // where the meaning is the system's, UIM_ numbers otherwise.
 
+#include "BrimbleUI/BrimbleTypes.h"
+
 #include <cstdint>
 
 namespace BrimbleUI {
@@ -32,8 +34,13 @@ constexpr std::uint32_t WM_SYSCHAR = 0x0106;
 constexpr std::uint32_t WM_KEYLAST = 0x0109;
 
 // A control's notification to its parent: wParam = what happened (0 for a click), lParam = the
-// control's name (const char16_t*). Menus send wParam 0, lParam = the chosen item's id.
+// control's name (const char16_t*). Menus send wParam 0, lParam = the chosen item's id, which is
+// always from 1 to UI_LARGEST_MENU_ID, far below any address: IsMenuItemId tells them apart.
 constexpr std::uint32_t WM_COMMAND = 0x0111;
+constexpr LPARAM UI_LARGEST_MENU_ID = 0xFFFF;
+inline bool IsMenuItemId(LPARAM lParam) {
+    return lParam > 0 && lParam <= UI_LARGEST_MENU_ID;
+}
 constexpr std::uint32_t UIM_TIMER = 0x0112; // wParam = timer id
 // lParam = client point (x low 16 bits, y high 16 bits); result = hit-test code or system command.
 constexpr std::uint32_t UIM_HITTEST = 0x0113;

@@ -7,6 +7,7 @@
 #include "BrimbleUI/BrimbleControls.h"
 #include "BrimbleUI/BrimbleLayout.h"
 #include "BrimbleUI/BrimbleMessages.h"
+#include "BrimbleUI/BrimblePopups.h"
 #include "BrimbleUI/BrimbleResources.h"
 #include "BrimbleUI/BrimbleTypes.h"
 #include "BrimbleUI/BrimbleWindow.h"
