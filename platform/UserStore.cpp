@@ -189,7 +189,8 @@ bool UserStore::Write(const std::string& name, const std::string& value) {
             written = false;
         }
     }
-    written = fsync(fd) == 0 && written;
+    // No fsync: the program writes here on its UI thread, which must not wait for the disk
+    // while a download fills it; the rename keeps the old values or the new, whole.
     if (close(fd) != 0 || !written || rename(temporary.c_str(), m_path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;

@@ -1,7 +1,10 @@
 #include "http/CDownFile.h"
 
 #include "core/TzkLog.h"
+#include "platform/SteadyClock.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +107,22 @@ bool CDownFile::ReadFile(int32_t nLength, int32_t& nOutLength) {
     nOutLength = nLength;
     const int nResult = Request(m_szUrl, m_nStartOffset, m_nStartOffset + nLength - 1);
     m_nLastError = nResult;
+    m_nBodyStartMs = Now();
     return nResult == HTTP_RESULT_OK || nResult == HTTP_RESULT_PARTIAL;
+}
+
+uint64_t CDownFile::Now() const {
+    return m_clock ? m_clock() : platform::SteadyMilliseconds();
+}
+
+int CDownFile::LowSpeedWaitMs(int64_t nBodyBytes) const {
+    if (m_nLowSpeedFloor == 0) {
+        return -1;
+    }
+    // The body may take the grace time plus what its bytes so far are worth at the floor.
+    const uint64_t nAllowed = kLowSpeedGraceMs + uint64_t(nBodyBytes) * 1000 / m_nLowSpeedFloor;
+    const uint64_t nElapsed = Now() - m_nBodyStartMs;
+    return nElapsed >= nAllowed ? 0 : int(std::min<uint64_t>(nAllowed - nElapsed, INT32_MAX));
 }
 
 bool CDownFile::ReadData(char* pBuffer, int32_t nLength, int32_t& nCount) {
@@ -120,9 +138,18 @@ bool CDownFile::ReadData(char* pBuffer, int32_t nLength, int32_t& nCount) {
     // kernel holds in one call.
     int32_t nGot = 0;
     while (nGot < nLength) {
-        const int n = m_pSocket->Receive(pBuffer + nGot, nLength - nGot);
+        const int nWait = LowSpeedWaitMs(m_nReadLength + nGot);
+        const int n = nWait == 0 ? 0 : m_pSocket->Receive(pBuffer + nGot, nLength - nGot, nWait);
         if (n <= 0) {
-            m_nLastError = HTTP_RESULT_BODY_CUT_SHORT;
+            const bool bTooSlow = nWait == 0 || (nWait > 0 && n < 0 && errno == ETIMEDOUT &&
+                                                 LowSpeedWaitMs(m_nReadLength + nGot) == 0);
+            if (bTooSlow) {
+                WriteLog("%s,body too slow,IP=%s,URL=%s,Bytes=%d,Floor=%" PRIu64,
+                         "CDownFile::ReadData", m_pSocket->GetServerAddress(), m_szUrl,
+                         int(m_nReadLength + nGot), m_nLowSpeedFloor);
+                m_pSocket->CloseSocket();
+            }
+            m_nLastError = bTooSlow ? HTTP_RESULT_TOO_SLOW : HTTP_RESULT_BODY_CUT_SHORT;
             nCount = nGot;
             m_nReadLength += nGot;
             return false;

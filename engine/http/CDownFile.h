@@ -3,6 +3,7 @@
 #include "http/CHttpSocket.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace TZK::NETWORK {
@@ -20,6 +21,7 @@ enum HttpResult : int {
     HTTP_RESULT_RANGE_NOT_SERVED = 29, // the answer does not carry the requested byte range
     HTTP_RESULT_NO_STATUS = 30,        // no known status line
     HTTP_RESULT_NO_ANSWER = 31,        // connected, but no response header in time
+    HTTP_RESULT_TOO_SLOW = 32,         // the body arrived far below the low-speed floor
     HTTP_RESULT_NEGATIVE_LENGTH = 1,
     HTTP_RESULT_NOT_OPENED = 4,
     HTTP_RESULT_NEGATIVE_OFFSET = 6,
@@ -32,6 +34,9 @@ class CDownFile {
 public:
     static constexpr int kUrlBufferSize = 512;
     static constexpr int kMaxRedirects = 5;
+    // A body gets this long before the low-speed floor applies.
+    static constexpr uint64_t kLowSpeedGraceMs = 2000;
+    using Clock = std::function<uint64_t()>; // steady milliseconds
 
     CDownFile() = default;
     virtual ~CDownFile() = default;
@@ -43,8 +48,14 @@ public:
     bool FileSeek(int64_t nOffset);
     // Requests nLength bytes from the offset; true when the answer is 200 or 206.
     bool ReadFile(int32_t nLength, int32_t& nOutLength);
-    // Reads body bytes of the requested range; nCount receives what was handed out.
+    // Reads body bytes of the requested range; nCount receives what was handed out. A body that,
+    // after kLowSpeedGraceMs, has arrived at less than the low-speed floor on average is given
+    // up: false with last error HTTP_RESULT_TOO_SLOW.
     bool ReadData(char* pBuffer, int32_t nLength, int32_t& nCount);
+    // Bytes per second below which a body is given up (0: never); applies to the body being read.
+    void SetLowSpeedFloor(uint64_t nBytesPerSecond) { m_nLowSpeedFloor = nBytesPerSecond; }
+    // The steady clock unless a test sets another.
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
     int Request(const char* szUrl, int64_t nFrom, int64_t nTo);
     // The worker's close: clears the request state and resets the socket.
     void Close();
@@ -63,6 +74,10 @@ public:
 
 private:
     CHttpSocket& EnsureSocket();
+    uint64_t Now() const;
+    // How long the next receive may wait before a body of nBodyBytes so far falls below the
+    // low-speed floor; 0 when it has already; -1 without a floor.
+    int LowSpeedWaitMs(int64_t nBodyBytes) const;
     void ClearRequestState();
     int RequestFollowing(const char* szUrl, int64_t nFrom, int64_t nTo, int nRedirects);
     int CheckServedRange(int nResult, int64_t nFrom, const char* szUrl);
@@ -76,6 +91,9 @@ private:
     bool m_bOpened = false;
     int32_t m_nLastError = 0;
     const CHttpCancel* m_pCancel = nullptr;
+    uint64_t m_nLowSpeedFloor = 0;
+    uint64_t m_nBodyStartMs = 0;
+    Clock m_clock;
 };
 
 } // namespace TZK::NETWORK

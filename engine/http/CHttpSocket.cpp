@@ -330,7 +330,7 @@ bool CHttpSocket::HasIdleConnectionEnded() const {
     return poll(&pfd, 1, 0) != 0;
 }
 
-int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
+int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize, int nTimeoutMs) {
     if (m_nReadPos == m_nReadEnd && static_cast<size_t>(nSize) < m_readBuffer.size()) {
         size_t nWanted = m_readBuffer.size();
         if (m_nContentLength >= 0) {
@@ -338,7 +338,7 @@ int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
                                                             m_nContentLength - m_nBodyReceived));
         }
         if (nWanted > static_cast<size_t>(nSize)) {
-            const ssize_t n = ReceiveWaiting(m_readBuffer.data(), nWanted, m_nReceiveTimeoutMs);
+            const ssize_t n = ReceiveWaiting(m_readBuffer.data(), nWanted, nTimeoutMs);
             if (n <= 0) {
                 return static_cast<int>(n);
             }
@@ -352,10 +352,10 @@ int CHttpSocket::ReceiveFromSocket(char* pBuffer, int nSize) {
         m_nReadPos += n;
         return static_cast<int>(n);
     }
-    return static_cast<int>(ReceiveWaiting(pBuffer, static_cast<size_t>(nSize), m_nReceiveTimeoutMs));
+    return static_cast<int>(ReceiveWaiting(pBuffer, static_cast<size_t>(nSize), nTimeoutMs));
 }
 
-int CHttpSocket::Receive(char* pBuffer, int nSize) {
+int CHttpSocket::Receive(char* pBuffer, int nSize, int nTimeoutMs) {
     if (!m_bConnected || pBuffer == nullptr || nSize <= 0) {
         return -1;
     }
@@ -364,12 +364,15 @@ int CHttpSocket::Receive(char* pBuffer, int nSize) {
     if (m_nContentLength >= 0) {
         nSize = static_cast<int>(std::min<int64_t>(nSize, m_nContentLength - m_nBodyReceived));
     }
-    const int n = nSize > 0 ? ReceiveFromSocket(pBuffer, nSize) : 0;
+    const int nWait =
+        nTimeoutMs < 0 ? m_nReceiveTimeoutMs : std::min(nTimeoutMs, m_nReceiveTimeoutMs);
+    const int n = nSize > 0 ? ReceiveFromSocket(pBuffer, nSize, nWait) : 0;
     if (n <= 0) {
+        const int nError = n == 0 ? 0 : errno;
         WriteLog("%s,Recv Error,File=%s,IP=%s,code=%d,time=%d", "CHttpSocket::Receive",
-                 m_szRequestPath, m_szServerAddress, n == 0 ? 0 : errno,
-                 MillisecondsSince(m_nConnectTime));
+                 m_szRequestPath, m_szServerAddress, nError, MillisecondsSince(m_nConnectTime));
         CloseSocket();
+        errno = nError;
         return n;
     }
     m_nRecvBytes += n;

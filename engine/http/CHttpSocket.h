@@ -62,8 +62,10 @@ public:
     bool SendRequest();
     // The response header (read once per request), or null on failure.
     const char* GetResponseHeader(int& nSize);
-    // Body bytes; <= 0 when the connection ended or failed (the socket is then closed).
-    int Receive(char* pBuffer, int nSize);
+    // Body bytes; <= 0 when the connection ended or failed (the socket is then closed). Waits
+    // at most nTimeoutMs for data (the receive time-out when negative); errno is ETIMEDOUT when
+    // that wait ended it.
+    int Receive(char* pBuffer, int nSize, int nTimeoutMs = -1);
     bool CloseSocket();
 
     // Builds the GET request into the request buffer, always with a Range line (open-ended when
@@ -121,7 +123,7 @@ private:
     void UpdateWeight();
     bool ConnectWithTimeout(const sockaddr_in& address);
     void ParseResponseFields();
-    int ReceiveFromSocket(char* pBuffer, int nSize);
+    int ReceiveFromSocket(char* pBuffer, int nSize, int nTimeoutMs);
     // recv that waits at most the receive time-out for data and ends early when cancelled.
     ssize_t ReceiveWaiting(char* pBuffer, size_t nSize, int nTimeoutMs);
     // Waits for the events on the socket; false with errno ETIMEDOUT after the time-out,

@@ -4,10 +4,11 @@
 #include "core/TzkBufferPool.h"
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
-#include "http/TzkSilentMirrors.h"
+#include "http/TzkMirrorTable.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 #include "net/messages/TzkPeerPieceResponseMsg.h"
+#include "platform/SteadyClock.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -127,15 +128,28 @@ int32_t TzkHttpDownloadWorker::FailureStatus(int32_t nOtherwise) const {
     case HTTP_RESULT_NOT_FOUND:
         return kStatusNotFound;
     case HTTP_RESULT_NO_ANSWER:
+    case HTTP_RESULT_TOO_SLOW:
         return kStatusNoAnswer;
     default:
         return nOtherwise;
     }
 }
 
+void TzkHttpDownloadWorker::ChooseMirror() {
+    const std::vector<std::string>& urls = m_pRequest->m_mirrorUrls;
+    const int nChosen = urls.empty()
+                            ? TzkMirrorTable::Shared().Begin({m_pRequest->m_strUrl}, m_strLastUrl)
+                            : TzkMirrorTable::Shared().Begin(urls, m_strLastUrl);
+    if (!urls.empty() && nChosen >= 0) {
+        m_pRequest->m_strUrl = urls[size_t(nChosen)];
+    }
+    m_nRequestStartMs = platform::SteadyMilliseconds();
+    m_nBodyBytes = 0;
+}
+
 bool TzkHttpDownloadWorker::RequestData() {
-    TzkSilentMirrors& silentMirrors = TzkSilentMirrors::Shared();
-    m_bMirrorSilent = silentMirrors.IsSilent(m_pRequest->m_strUrl, m_strSilentAddress);
+    TzkMirrorTable& mirrors = TzkMirrorTable::Shared();
+    m_bMirrorSilent = mirrors.IsSilent(m_pRequest->m_strUrl, m_strSilentAddress);
     if (m_bMirrorSilent) {
         return false;
     }
@@ -149,7 +163,7 @@ bool TzkHttpDownloadWorker::RequestData() {
         const int32_t nError = m_downFile.GetLastError();
         if (nError == HTTP_RESULT_NO_ANSWER) {
             const CHttpSocket* pSocket = m_downFile.GetSocket();
-            silentMirrors.Mark(m_pRequest->m_strUrl,
+            mirrors.MarkSilent(m_pRequest->m_strUrl,
                                pSocket != nullptr ? pSocket->GetServerAddress() : std::string());
         }
         if (nError == HTTP_RESULT_NOT_FOUND || nError == HTTP_RESULT_NO_ANSWER ||
@@ -159,7 +173,25 @@ bool TzkHttpDownloadWorker::RequestData() {
     }
 }
 
+bool TzkHttpDownloadWorker::ReadBody(char* pBuffer, int32_t nLength, int32_t& nCount) {
+    TzkMirrorTable& mirrors = TzkMirrorTable::Shared();
+    m_downFile.SetLowSpeedFloor(mirrors.GetBestRateExcept(m_pRequest->m_strUrl) / kSlowRatio);
+    const bool bRead = m_downFile.ReadData(pBuffer, nLength, nCount);
+    m_nBodyBytes += uint64_t(std::max(nCount, 0));
+    if (!bRead && m_downFile.GetLastError() == HTTP_RESULT_TOO_SLOW) {
+        // Requests queued for it would each crawl as long: for a while they fail at once.
+        const CHttpSocket* pSocket = m_downFile.GetSocket();
+        mirrors.MarkSilent(m_pRequest->m_strUrl,
+                           pSocket != nullptr ? pSocket->GetServerAddress() : std::string());
+    }
+    return bRead;
+}
+
 void TzkHttpDownloadWorker::FinishRequest() {
+    TzkMirrorTable::Shared().Finish(m_pRequest->m_strUrl, m_nBodyBytes,
+                                    platform::SteadyMilliseconds() - m_nRequestStartMs,
+                                    m_nStatus == kStatusDone);
+    m_strLastUrl = m_pRequest->m_strUrl;
     if (m_bMirrorSilent) {
         // Nothing went out: the answer names the mirror as it was reached when it fell silent.
         m_pRequest->m_strServerAddress = m_strSilentAddress;
@@ -189,6 +221,7 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
         SendHttpFilePieceMsgResponse(0, m_nStatus);
         return;
     }
+    ChooseMirror();
     if (!RequestData()) {
         WriteLog("%s,RequestData Failed", kNormalMethod);
         // The status never goes on the wire; keeping why the mirror failed lets the session
@@ -196,12 +229,12 @@ void TzkHttpDownloadWorker::ProcessNormalPieceBySocket() {
         m_nStatus = FailureStatus(kStatusPending);
     } else {
         int32_t nCount = 0;
-        if (m_downFile.ReadData(reinterpret_cast<char*>(m_pieceBuffer.data()), m_nDataLength,
-                                nCount)) {
+        if (ReadBody(reinterpret_cast<char*>(m_pieceBuffer.data()), m_nDataLength, nCount)) {
             m_nStatus = kStatusDone;
             m_nReadBytes = nCount;
         } else {
             WriteLog("%s,ReadUrlFile Failed", kNormalMethod);
+            m_nStatus = FailureStatus(kStatusPending);
         }
     }
     FinishRequest();
@@ -218,6 +251,7 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
         SendHttpFilePieceMsgResponse(0, kStatusFailed);
         return;
     }
+    ChooseMirror();
     if (!RequestData()) {
         WriteLog("%s,RequestData failed,POS=%" PRId64 ",Datalen=%d,Index=%d", kBlockMethod,
                  m_nStartOffset, static_cast<int>(m_nPieceSize), static_cast<int>(m_nPieceIndex));
@@ -231,9 +265,9 @@ void TzkHttpDownloadWorker::ProcessSmallBlockBySocket() {
             const int32_t nRest = m_nDataLength % nBlockSize;
             m_nBlockLength = nBlock + 1 == m_nBlockCount && nRest != 0 ? nRest : nBlockSize;
             int32_t nCount = 0;
-            if (!m_downFile.ReadData(m_blockBuffer.data(), m_nBlockLength, nCount)) {
+            if (!ReadBody(m_blockBuffer.data(), m_nBlockLength, nCount)) {
                 WriteLog("%s,ReadUrlFile failed", kBlockMethod);
-                m_nStatus = kStatusFailed;
+                m_nStatus = FailureStatus(kStatusFailed);
                 break;
             }
             SendBlockResponse(nBlock);

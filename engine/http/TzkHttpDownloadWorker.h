@@ -35,6 +35,9 @@ public:
     // Local only, both modes: the mirror took the connection but never answered.
     static constexpr int32_t kStatusNoAnswer = 408;
     static constexpr int kMaxAttempts = 3;
+    // A body slower than the fastest other mirror by this factor is given up (after the grace
+    // time of CDownFile) and its mirror treated like one that never answers.
+    static constexpr uint64_t kSlowRatio = 64;
     static constexpr std::chrono::milliseconds kRetryPause{100};
 
     // nBlockSize: the block size of block mode (bytes, at least 1).
@@ -61,9 +64,15 @@ private:
     bool PrepareRequest(const char* szMethod);
     // The status of a failed request: the mirror's 404 or its silence, else nOtherwise.
     int32_t FailureStatus(int32_t nOtherwise) const;
+    // Picks the request's mirror (TzkMirrorTable::Begin) and names it in m_strUrl.
+    void ChooseMirror();
     // Open, then up to kMaxAttempts FileSeek + ReadFile, none again after a 404.
     bool RequestData();
-    // Writes the mirror's address texts into the request and ends the connection's request.
+    // Reads the body into the piece buffer (or nLength bytes of it into pBuffer); a body far
+    // slower than the other mirrors marks its mirror silent.
+    bool ReadBody(char* pBuffer, int32_t nLength, int32_t& nCount);
+    // Writes the mirror's address texts into the request, ends the connection's request and
+    // tells the mirror table how the request went.
     void FinishRequest();
     void SendBlockResponse(uint32_t nBlockIndex);
     // Hands the first nLength bytes of the piece buffer over to the answer.
@@ -97,6 +106,10 @@ private:
     // The current request was not sent: its mirror fell silent a moment ago.
     bool m_bMirrorSilent = false;
     std::string m_strSilentAddress;
+    // The URL of the previous request: its mirror keeps the connection this worker holds.
+    std::string m_strLastUrl;
+    uint64_t m_nRequestStartMs = 0;
+    uint64_t m_nBodyBytes = 0;
 };
 
 } // namespace TZK::NETWORK

@@ -72,6 +72,11 @@ size_t TzkHttpTaskQueue::Size() const {
     return m_messages.size();
 }
 
+bool TzkHttpTaskQueue::IsFull() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages.size() >= kCapacity;
+}
+
 void TzkHttpTaskQueue::Clear() {
     std::deque<Task> dropped;
     {

@@ -42,6 +42,8 @@ public:
     // Lets every WaitPop look at its stop flag again.
     void WakeWaiters();
     size_t Size() const;
+    // Whether a Push would be refused now.
+    bool IsFull() const;
     void Clear();
 
 private:

@@ -6,8 +6,8 @@
 #include "core/TzkLog.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "http/TzkHttpWorkerPool.h"
+#include "http/TzkMirrorTable.h"
 #include "http/TzkPing.h"
-#include "http/TzkSilentMirrors.h"
 #include "net/peers/GP2PClientPeerMng.h"
 #include "platform/SteadyClock.h"
 #include "storage/GP2PDownFileMng.h"
@@ -39,7 +39,7 @@ TzkLoadConfig* Config() {
 void DestroyProcessWideObjects() {
     TZK::NETWORK::TzkHttpWorkerPool::DestroyInstance();
     // A mirror silent in this session gets its chance again in the next one.
-    TZK::NETWORK::TzkSilentMirrors::Shared().Clear();
+    TZK::NETWORK::TzkMirrorTable::Shared().Clear();
     TZK::NETWORK::TzkHttpTaskQueue::DestroyInstance();
     TZK::P2P::GP2PFileMng::DestroyInstance();
     TZK::P2P::GP2PDownFileMng::DestroyInstance();

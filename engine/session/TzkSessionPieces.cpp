@@ -62,7 +62,7 @@ bool IsNoAnswer(const TzkPeerPieceResponseMsg& response) {
 bool IsFromCurrentUrl(TzkTorrent& torrent, const TzkPeerPieceResponseMsg& response) {
     return response.m_nChannel == MSG_CHANNEL_HTTP &&
            TzkLoadConfig::Instance()->m_bIsAutoChangeUrl &&
-           response.m_strUrl == torrent.GetHttpDown().GetCurrentUrl();
+           torrent.GetHttpDown().IsActive(response.m_strUrl);
 }
 
 bool IsBlockMode(uint32_t nChannel) {

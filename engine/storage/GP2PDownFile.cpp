@@ -96,6 +96,11 @@ void GP2PDownFile::SetCompleteFlag(uint32_t nFlag) {
     m_nComplete = nFlag;
 }
 
+bool GP2PDownFile::IsAwaitingCheck() const {
+    Lock lock(m_Lock);
+    return m_nComplete == 1 && (m_nCheckStatus == 0 || m_nCheckStatus == 3);
+}
+
 uint32_t GP2PDownFile::GetCheckStatus() const {
     Lock lock(m_Lock);
     return m_nCheckStatus;

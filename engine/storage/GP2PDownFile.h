@@ -94,6 +94,8 @@ public:
     void SetCompleteFlag(uint32_t nFlag);
     // 0 not checked, 1 being checked, 2 verified, 3 check failed.
     uint32_t GetCheckStatus() const;
+    // Every piece present (complete flag 1) and checked never or without success (0 or 3).
+    bool IsAwaitingCheck() const;
     void SetCheckStatus(uint32_t nStatus);
     uint32_t GetPresentCount() const;
     std::vector<uint8_t> GetPieceMap() const;

@@ -128,10 +128,7 @@ uint32_t GP2PDownFileMng::CountPresent(const uint8_t* pMap, size_t nLength) {
 uint32_t GP2PDownFileMng::CountCheckReady() const {
     uint32_t nReady = 0;
     for (const DownFilePtr& pDownFile : GetDownFileList()) {
-        const uint32_t nStatus = pDownFile->GetCheckStatus();
-        if (pDownFile->GetCompleteFlag() == 1 && (nStatus == 0 || nStatus == 3)) {
-            ++nReady;
-        }
+        nReady += pDownFile->IsAwaitingCheck() ? 1 : 0;
     }
     return nReady;
 }

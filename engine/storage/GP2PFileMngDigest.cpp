@@ -11,6 +11,8 @@ namespace {
 // means it is stuck or stopping.
 constexpr std::chrono::seconds kAwaitPass{1};
 constexpr int kStalledPasses = 3;
+// A rest of a file this small takes the check less time to hash than a wait for a pass.
+constexpr uint64_t kCheckHashesItself = 4 << 20;
 // How often a waiting final check looks at its stop flag.
 constexpr std::chrono::milliseconds kStopLook{50};
 
@@ -101,7 +103,9 @@ void GP2PFileMng::AwaitReadBackDigest(GP2PFile& file, const std::atomic<bool>* p
     while (!stopped()) {
         const auto backlog = file.GetReadBackBacklog(UINT64_MAX, true);
         // A file whose rest is not all on disk is no business of the thread: the check finds out.
-        if (!backlog || !backlog->EndsFile()) {
+        // A small rest is hashed by the check at once: the thread's next pass would come later.
+        if (!backlog || !backlog->EndsFile() ||
+            (nUnhashed == UINT64_MAX && backlog->m_nUnhashed <= kCheckHashesItself)) {
             return;
         }
         // Passes that leave the file alone (its reads fail, say) mean the thread cannot help.

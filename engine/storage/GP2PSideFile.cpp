@@ -36,7 +36,12 @@ bool GP2PSideFile::Replace(const std::string& strPath, const std::vector<uint8_t
     if (nFd < 0) {
         return false;
     }
-    bool bOk = WriteAll(nFd, bytes.data(), bytes.size()) && fdatasync(nFd) == 0;
+    // No fdatasync: the record is never ahead of what a killed process leaves (the page cache
+    // keeps both), and after a power loss the data it describes was not on the disk either; the
+    // final MD5 check repairs what such a record claims. The rename alone keeps the old record
+    // or the new one, never a torn mix (a record lost with the power makes the file new). A
+    // flush per record cost tens of milliseconds on a busy disk, several times per file.
+    bool bOk = WriteAll(nFd, bytes.data(), bytes.size());
     int nError = errno;
     if (close(nFd) != 0 && bOk) {
         bOk = false;

@@ -8,8 +8,8 @@
 namespace TZK::P2P {
 
 // Whole-file I/O of a resume record. A record is never rewritten in place: the new bytes go to
-// "<path>.tmp", are flushed to the disk and then renamed over the old record, so that a crash,
-// a full disk or a failing write leaves either the old record or the new one, never a torn mix.
+// "<path>.tmp", which is then renamed over the old record, so that a crash, a full disk or a
+// failing write leaves either the old record or the new one, never a torn mix.
 class GP2PSideFile {
 public:
     // Replaces the file at strPath with the bytes. On failure the old file is untouched, the

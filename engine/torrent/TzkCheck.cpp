@@ -28,8 +28,7 @@ constexpr const char* kCheckFailedText = "MD5 Check Failed.";
 } // namespace
 
 bool TzkCheck::IsWaiting(const GP2PDownFile& record) const {
-    const uint32_t nStatus = record.GetCheckStatus();
-    if (record.GetCompleteFlag() != 1 || (nStatus != kNotChecked && nStatus != kCheckFailed)) {
+    if (!record.IsAwaitingCheck()) {
         return false;
     }
     // A file without its torrent, or whose torrent gave up, is never checked again; counting it

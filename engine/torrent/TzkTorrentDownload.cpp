@@ -247,7 +247,8 @@ void TzkTorrent::RequestFromHttp(GP2PDownFile& downFile) {
         }
         return;
     }
-    if (downFile.GetPieceCount() == 0) {
+    // With the workers' queue full, every torrent would choose a piece only to free it again.
+    if (downFile.GetPieceCount() == 0 || TZK::NETWORK::TzkHttpTaskQueue::Instance()->IsFull()) {
         return;
     }
     // Every free HTTP slot is filled in one pass: one request per pass would hold a file to one
@@ -297,7 +298,9 @@ bool TzkTorrent::SendHttpRequest(const GP2PSelection& selection, GP2PDownFile& d
         pRequest->m_FileKey = GetFileDescription().m_fileKey;
         pRequest->m_RequesterId = downFile.GetSelfId();
         pRequest->m_PieceDigest = pFile->GetPieceHash(nPieceIndex);
-        pRequest->m_strUrl = m_httpDown.GetCurrentUrl();
+        pRequest->m_mirrorUrls = m_httpDown.GetActiveUrls();
+        pRequest->m_strUrl =
+            pRequest->m_mirrorUrls.empty() ? std::string() : pRequest->m_mirrorUrls.front();
         pRequest->m_nRequestId = selection.m_nRequestId;
         if (!TZK::NETWORK::TzkHttpTaskQueue::Instance()->Push(std::move(pRequest),
                                                               selection.m_nRequestId)) {

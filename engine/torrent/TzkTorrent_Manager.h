@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace TZK {
 namespace CPEER {
@@ -267,7 +268,8 @@ private:
         TzkSpeedMeter m_peers;
         TzkSpeedMeter m_http;
     };
-    std::map<std::string, SpeedMeters> m_speedMeters;
+    // Looked up for every torrent on every run step: hashed, not ordered.
+    std::unordered_map<std::string, SpeedMeters> m_speedMeters;
     // Looked up on first use when not set.
     mutable std::atomic<TZK::P2P::GP2PFileMng*> m_pFileMng{nullptr};
     mutable std::atomic<TZK::P2P::GP2PDownFileMng*> m_pDownFileMng{nullptr};

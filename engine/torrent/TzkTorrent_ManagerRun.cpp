@@ -19,6 +19,8 @@ using TZK::CORE::WriteLog;
 namespace {
 
 constexpr uint64_t kNatRetryMs = 30000;
+// How long one run step may spend making queued download files.
+constexpr uint64_t kCreateBudgetMs = 10;
 
 TzkLoadConfig* Config() {
     return TzkLoadConfig::Instance();
@@ -170,8 +172,14 @@ void TzkTorrent_Manager::SetNatType(uint16_t nNatType) {
 }
 
 void TzkTorrent_Manager::MainStep() {
-    if (TorrentPtr pTorrent = TakeQueued()) {
+    // Queued files are made while the step has time for them: one file a step held a package
+    // of many small files to about a hundred files a second.
+    const uint64_t nCreateUntil = NowMs() + kCreateBudgetMs;
+    while (TorrentPtr pTorrent = TakeQueued()) {
         CreateDownFile(pTorrent);
+        if (NowMs() >= nCreateUntil) {
+            break;
+        }
     }
     if (GetNatType() == 0 && NowMs() - m_nNatCheckStartMs > kNatRetryMs) {
         CheckNatType(false);

@@ -52,7 +52,7 @@ bool Downloading(const TraceLine& line) {
 }
 
 TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
-    PackageSite site(4 * 1024 * 1024, "512k", true);
+    PackageSite site(8 * 1024 * 1024, "512k");
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
@@ -72,34 +72,35 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     m_rig.Screenshot("2-folder-chosen");
 
     // Retried clicks on the spot Begin shares with Pause and Install stop as soon as one is
-    // taken: a second one would press the button that took Begin's place.
+    // taken: a second one would press the button that took Begin's place. A piece of the slowed
+    // mirror takes two seconds, so the pause lands before the first one is in.
     ASSERT_TRUE(m_rig.ClickUntil(
         "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
-    ASSERT_TRUE(m_rig.WaitForTrace(
-        [](const TraceLine& l) {
-            return Downloading(l) && std::stoi(l.at("progress")) > 0 &&
-                   Shows(l, "button", "Pause") && Shows(l, "browse", "disabled");
-        },
-        kStep, "the download moving"));
-    m_rig.Screenshot("3-downloading");
-
+    EXPECT_EQ(m_rig.LastTrace()["browse"], "disabled");
+    m_rig.Screenshot("3-started");
     ASSERT_TRUE(m_rig.ClickUntil(
         "Pause",
         [](const TraceLine& l) { return Status(l, kPaused) && Shows(l, "button", "Begin"); },
         "the pause"));
-    const int pausedAt = std::stoi(m_rig.LastTrace()["progress"]);
-    EXPECT_LT(pausedAt, 100);
+    EXPECT_LT(std::stoi(m_rig.LastTrace()["progress"]), 100);
     m_rig.Screenshot("4-paused");
 
     ASSERT_TRUE(m_rig.ClickUntil(
         "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "the resume"));
+    ASSERT_TRUE(m_rig.WaitForTrace(
+        [](const TraceLine& l) {
+            const int progress = std::stoi(l.at("progress"));
+            return Downloading(l) && progress > 0 && progress < 100 && Shows(l, "button", "Pause");
+        },
+        kStep, "the download moving"));
+    m_rig.Screenshot("5-downloading");
     ASSERT_TRUE(m_rig.WaitForTrace(
         [](const TraceLine& l) { return Status(l, kFinished) && Shows(l, "button", "Install"); },
         kStep, "the verified download"));
     EXPECT_EQ(m_rig.LastTrace()["progress"], "100");
     EXPECT_EQ(testsupport::ReadFile(folder / "Ashmoor" / "data.pak"),
               testsupport::ReadFile(site.sample() / "data.pak"));
-    m_rig.Screenshot("5-finished");
+    m_rig.Screenshot("6-finished");
 
     ASSERT_TRUE(m_rig.ClickUntil(
         "Install", [](const TraceLine& l) { return !Shows(l, "window", "shown"); },
@@ -139,6 +140,18 @@ TEST_F(PlayerFlow, SetupProgramReplacedAfterTheCheckIsNotStarted) {
     m_rig.Screenshot("install-refused");
     EXPECT_FALSE(fs::exists(m_rig.home() / ".." / "setup-record.txt"));
     EXPECT_TRUE(program->running());
+    program->signal(SIGTERM);
+}
+
+TEST_F(PlayerFlow, LongVersionIsShownAndStoredWhole) {
+    const std::string version = "1.0.20240613.build-0042.rc";
+    PackageSite site(64 * 1024, "", false, version);
+    auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
+    EXPECT_TRUE(m_rig.WaitForTrace(
+        [&](const TraceLine& l) { return Status(l, kPressStart) && Shows(l, "version", version); },
+        kStep, "the whole version"));
+    EXPECT_NE(testsupport::ReadFile(m_rig.Store()).find("VERSION=" + version + "\n"),
+              std::string::npos);
     program->signal(SIGTERM);
 }
 

@@ -5,7 +5,9 @@
 #include "Screenshot.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ namespace {
 
 const char* const kPressStart = "请点击开始按钮进行下载";
 constexpr int kScreenWidth = 1280;
+// Longer than the window's double-click time (500 ms).
+constexpr auto kDoubleClickPause = std::chrono::milliseconds(600);
 constexpr int kScreenHeight = 1024;
 constexpr int kWindowWidth = 493;
 constexpr int kWindowHeight = 284;
@@ -152,6 +156,12 @@ QuarrowExRig::WaitForTrace(const std::function<bool(const TraceLine&)>& conditio
 }
 
 void QuarrowExRig::ClickAt(int x, int y, int button, int repeat) {
+    // Two presses on one spot within the window's double-click time make a double click: a
+    // single click waits that long after the last one, as a hand that means one would.
+    const auto sinceLast = std::chrono::steady_clock::now() - m_lastClick;
+    if (repeat == 1 && sinceLast < kDoubleClickPause) {
+        std::this_thread::sleep_for(kDoubleClickPause - sinceLast);
+    }
     testsupport::ChildProcess::Options options;
     options.extraEnv = {"DISPLAY=" + m_display};
     // A hand rests on the spot a moment before it presses, as the window expects.
@@ -159,6 +169,7 @@ void QuarrowExRig::ClickAt(int x, int y, int button, int repeat) {
                              "0.15", "click", "--repeat", std::to_string(repeat), "--delay", "80",
                              std::to_string(button)},
                             10s, options);
+    m_lastClick = std::chrono::steady_clock::now();
 }
 
 void QuarrowExRig::Click(const std::string& control, int button, int repeat) {
@@ -197,6 +208,8 @@ QuarrowExRig::ClickUntil(const std::string& control,
         if (testsupport::WaitFor([&] { return condition(LastTrace()); }, 3s, 20ms)) {
             return ::testing::AssertionSuccess();
         }
+        // For whoever looks into a click that was not taken.
+        Screenshot(control + "-not-taken-" + std::to_string(attempt + 1));
     }
     return WaitForTrace(condition, 1s, what);
 }
@@ -227,7 +240,9 @@ std::string QuarrowExRig::Dialogs() const {
     return fs::exists(m_dir / "dialogs.txt") ? testsupport::ReadFile(m_dir / "dialogs.txt") : "";
 }
 
-PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool oneWorker) {
+PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool oneWorker,
+                         const std::string& version)
+    : m_version(version) {
     fs::create_directories(m_sample);
     testsupport::WriteFile(m_sample / "data.pak", testsupport::RandomBytes(dataBytes, 7));
     testsupport::WriteFile(m_sample / "data1_Ashmoor_Setup_D.exe", kSetupProgram);
@@ -244,7 +259,7 @@ PackageSite::PackageSite(size_t dataBytes, const std::string& rateLimit, bool on
     const std::string base = m_nginx->baseUrl();
     const auto result = testsupport::RunCommand(
         {(QuarrowExRig::BinDir() / "quarrow-pack").string(), "--input", m_sample.string(),
-         "--version", "1.0", "--config-url", base + "/config", "--mirror", base + "/mirror",
+         "--version", m_version, "--config-url", base + "/config", "--mirror", base + "/mirror",
          "--attribute", oneWorker ? "HttpDownThreadNum=1" : "HttpDownThreadNum=4", "--out",
          (m_dir / "site").string(), "--quiet"},
         60s);
@@ -267,7 +282,7 @@ with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as target:
         target.writestr(member.replace(digest, wrong), data.replace(digest.encode(), wrong.encode()))
 )PY";
     const auto result = testsupport::RunCommand(
-        {"python3", "-c", script, (m_dir / "site" / "config" / "Torrent-1.0.zip").string(),
+        {"python3", "-c", script, (m_dir / "site" / "config" / ("Torrent-" + m_version + ".zip")).string(),
          (m_sample / name).string()},
         30s);
     if (result.status != 0) {

@@ -75,6 +75,7 @@ private:
     std::filesystem::path m_home = m_dir / "home";
     std::filesystem::path m_tmp = m_dir / "tmp";
     std::filesystem::path m_runtime = m_dir / "run";
+    std::chrono::steady_clock::time_point m_lastClick;
 };
 
 // A package published with quarrow-pack and served by nginx: a data file and a setup program
@@ -85,7 +86,7 @@ private:
 class PackageSite {
 public:
     explicit PackageSite(size_t dataBytes = 3 * 1024 * 1024, const std::string& rateLimit = "",
-                         bool oneWorker = false);
+                         bool oneWorker = false, const std::string& version = "1.0");
     const std::filesystem::path& clientConfig() const { return m_clientConfig; }
     const std::filesystem::path& sample() const { return m_sample; }
     // Gives file `name` another MD5 in the package description: every piece still verifies,
@@ -96,6 +97,7 @@ private:
     testsupport::TempDir m_dir{"quarrowex-site"};
     std::filesystem::path m_sample = m_dir / "sample";
     std::filesystem::path m_clientConfig;
+    std::string m_version;
     std::unique_ptr<testsupport::NginxServer> m_nginx;
 };
 

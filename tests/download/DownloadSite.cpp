@@ -36,7 +36,9 @@ DownloadSite::DownloadSite()
           {"empty.dat", ""},
       } {
     fs::create_directories(m_site);
-    m_nginx = std::make_unique<NginxServer>(NginxServer::Options{m_site, "", ""});
+    NginxServer::Options options;
+    options.root = m_site;
+    m_nginx = std::make_unique<NginxServer>(options);
     m_faultMirror = std::make_unique<FaultMirror>(m_site, "127.0.0.2");
 }
 

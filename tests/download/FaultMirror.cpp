@@ -124,6 +124,7 @@ struct FaultMirror::Answer {
     std::optional<uint64_t> cutAt;                       // file offset where the body stops
     bool stall = false;
     bool silent = false;
+    bool trickle = false;
 };
 
 FaultMirror::FaultMirror(std::filesystem::path root, const std::string& address)
@@ -298,6 +299,9 @@ FaultMirror::Answer FaultMirror::Plan(const std::string& path, const std::string
         case Fault::Silent:
             answer.silent = true;
             break;
+        case Fault::Trickle:
+            answer.trickle = true;
+            break;
         }
     }
     return answer;
@@ -359,10 +363,15 @@ bool FaultMirror::SendBody(int fd, const Answer& answer) const {
         return false;
     }
     const uint64_t end = answer.cutAt ? *answer.cutAt : answer.end;
+    // A trickle: 200 bytes every 100 ms.
+    const uint64_t chunkSize = answer.trickle ? 200 : kChunk;
     std::vector<char> chunk(kChunk);
     bool sent = true;
     for (uint64_t at = answer.start; sent && at < end && !m_stop;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, end - at));
+        if (answer.trickle && at != answer.start) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(chunkSize, end - at));
         const ssize_t got = pread(file, chunk.data(), want, static_cast<off_t>(at));
         if (got <= 0) {
             sent = false;

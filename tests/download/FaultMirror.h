@@ -27,6 +27,7 @@ public:
         Stall,      // the header is sent, then nothing until the client or the mirror gives up
         Silent,     // the request is read, then nothing at all is sent
         WholeFile,  // a range request is answered "200 OK" with the whole file
+        Trickle,    // the header is sent at once, the body at about 2 KB/s
     };
 
     struct FaultRule {

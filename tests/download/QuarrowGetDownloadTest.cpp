@@ -188,10 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/mirror/1.0/a.bin", Fault::WrongBytes},
                       false,
                       "bad source reported: a.bin,InvalideData from 127.0.0.2"},
+        // Both mirrors are in use: the piece comes from the good one long before the liar
+        // reaches the count that reports it.
         BadMirrorCase{"LyingAboutOnePiece",
                       {"/mirror/1.0/a.bin", Fault::WrongBytes, kFifthPiece, kFifthPiece + 1},
                       false,
-                      "bad source reported: a.bin,InvalideData from 127.0.0.2"},
+                      nullptr},
         BadMirrorCase{"WithoutAFile",
                       {"/mirror/1.0/b.bin", Fault::NotFound},
                       false,
@@ -203,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadMirrorCase{"IgnoringRanges", {"/mirror/1.0/b.bin", Fault::WholeFile}, false, nullptr},
         BadMirrorCase{"Silent", {"/mirror/1.0/b.bin", Fault::Silent}, false, nullptr}),
     CaseName());
+
+// A mirror that answers at once and then sends its bodies at a crawl, listed first for every
+// file: its requests are given up once the good mirror shows how fast a piece can come.
+TEST_F(QuarrowGetDownload, TricklingFirstMirrorIsLeftForTheGoodOne) {
+    ASSERT_TRUE(site.Publish(
+        {{site.FaultMirrorUrl(), site.NginxMirror()}, {}, {"P2pHttpMixedDownMode=1"}}));
+    for (const auto& file : site.files()) {
+        site.faultMirror().AddFault({DownloadSite::MirrorPath(file.first), Fault::Trickle});
+    }
+    EXPECT_EQ(Download("get.err"), 0) << Output("get.err");
+    EXPECT_TRUE(site.DownloadMatchesSource());
+}
 
 // --- passing faults: the piece is asked for again ---------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "http/TzkHttpDownloadWorker.h"
 #include "http/TzkHttpTaskQueue.h"
 #include "http/TzkHttpWorkerPool.h"
+#include "http/TzkMirrorTable.h"
 #include "net/messages/TzkP2PFileBlockResponseMsg.h"
 #include "net/messages/TzkPeerPieceRequestMsg.h"
 #include "net/messages/TzkPeerPieceResponseMsg.h"
@@ -35,6 +36,7 @@ using TZK::CPEER::TzkLoadConfig;
 using TZK::NETWORK::TzkHttpDownloadWorker;
 using TZK::NETWORK::TzkHttpTaskQueue;
 using TZK::NETWORK::TzkHttpWorkerPool;
+using TZK::NETWORK::TzkMirrorTable;
 using TZK::NETWORK::TzkNetMsgBase;
 using TZK::P2P::TzkP2PFileBlockResponseMsg;
 using TZK::P2P::TzkPeerPieceRequestMsg;
@@ -138,8 +140,9 @@ protected:
         options.root = s_dir->path() / "www";
         options.extraHttpConfig =
             "log_format ranges '$connection $status \"$http_range\" $request_uri';";
-        options.extraServerConfig =
-            "access_log " + (s_dir->path() / "ranges.log").string() + " ranges;\n";
+        options.extraServerConfig = "access_log " + (s_dir->path() / "ranges.log").string() +
+                                    " ranges;\n" + "location /trickle/ { alias " +
+                                    (s_dir->path() / "www").string() + "/; limit_rate 2k; }\n";
         s_nginx = new testsupport::NginxServer(options);
     }
 
@@ -310,6 +313,27 @@ TEST_F(HttpWorkerNginxTest, BlockModeReportsEachBlockBeforeThePiece) {
     ASSERT_EQ(cases.size(), log.size());
     EXPECT_NE(std::string::npos, log[2].find(" 206 \"bytes=2088000-2102151\" "));
     EXPECT_NE(std::string::npos, log[3].find(" 206 \"bytes=0-8191\" "));
+}
+
+TEST_F(HttpWorkerNginxTest, BodyFarSlowerThanTheOtherMirrorsIsGivenUpAndItsMirrorLeft) {
+    TzkMirrorTable& mirrors = TzkMirrorTable::Shared();
+    mirrors.Clear();
+    // Another mirror of the package delivered at 100 MB/s.
+    const std::string fast = "http://10.9.9.9/data.bin";
+    mirrors.Begin({fast}, "");
+    mirrors.Finish(fast, 100000000, 1000, true);
+    Answers answers;
+    DirectWorker direct(false, answers);
+    const std::string url = Url("/trickle/data.bin?slow");
+    direct.Process(PieceRequest(url, 65536, 1, 65536));
+    const TzkPeerPieceResponseMsg& piece = answers.OnlyPiece();
+    EXPECT_EQ(TzkHttpDownloadWorker::kStatusNoAnswer, piece.m_nHttpStatus)
+        << "a trickle is left like a mirror that never answers";
+    EXPECT_EQ(TZK::NETWORK::MSG_INVALID, piece.m_nResult);
+    std::string address;
+    EXPECT_TRUE(mirrors.IsSilent(url, address));
+    EXPECT_EQ("127.0.0.1", address);
+    mirrors.Clear();
 }
 
 TEST_F(HttpWorkerNginxTest, NotFoundIsNotRetried) {

@@ -6,7 +6,7 @@
 #include "core/TzkLog.h"
 #include "core/TzkThread.h"
 #include "http/TzkHttpWorkerPool.h"
-#include "http/TzkSilentMirrors.h"
+#include "http/TzkMirrorTable.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +83,11 @@ TEST_F(SessionTest, MirrorSilentInOneSessionIsTriedAgainInTheNext) {
     std::string address;
     {
         auto session = MakeSession();
-        TZK::NETWORK::TzkSilentMirrors::Shared().Mark(url, "10.9.9.9");
-        ASSERT_TRUE(TZK::NETWORK::TzkSilentMirrors::Shared().IsSilent(url, address));
+        TZK::NETWORK::TzkMirrorTable::Shared().MarkSilent(url, "10.9.9.9");
+        ASSERT_TRUE(TZK::NETWORK::TzkMirrorTable::Shared().IsSilent(url, address));
     }
     auto next = MakeSession();
-    EXPECT_FALSE(TZK::NETWORK::TzkSilentMirrors::Shared().IsSilent(url, address));
+    EXPECT_FALSE(TZK::NETWORK::TzkMirrorTable::Shared().IsSilent(url, address));
 }
 
 TEST_F(SessionTest, PollCodeFollowsTorrentStatesInTableOrder) {

@@ -120,7 +120,9 @@ class TorrentEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(site);
-        nginx = std::make_unique<NginxServer>(NginxServer::Options{site, "", ""});
+        NginxServer::Options options;
+        options.root = site;
+        nginx = std::make_unique<NginxServer>(options);
         WriteFile(dir / "stub.sh", "#!/bin/sh\n"
                                    "printf '%s\\n' \"$@\" >> '" + (dir / "prompts.txt").string() +
                                        "'\n"

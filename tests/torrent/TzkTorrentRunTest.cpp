@@ -115,6 +115,28 @@ TEST_F(TorrentRunTest, WithoutTrackerOrNatServersTheFileIsFetchedOverHttp) {
               1);
 }
 
+TEST_F(TorrentRunTest, QueuedFilesAreMadeManyInOneStep) {
+    manager->ResetTotals(0);
+    std::vector<TzkTorrentMngBase::TorrentPtr> torrents;
+    std::vector<storagetest::PackageFile> packages;
+    for (unsigned i = 0; i < 12; ++i) {
+        packages.push_back(storagetest::MakePackageFile(3000 + i, 1024, 10 + i));
+        const TzkFileDescription file =
+            torrenttest::DescriptionOf(packages.back(), "f" + std::to_string(i) + ".bin");
+        TzkLoadConfig::Instance()->m_mapHttpSeed[file.m_fileKey.GetText()] = {kUrl};
+        torrents.push_back(manager->LoadTorrent(file, ""));
+    }
+    ASSERT_EQ(manager->GetCreateQueueSize(), 12u);
+    manager->SetInitState(MNG_INITIALISED);
+    manager->StartDownload();
+    RunSteps(torrents.front(), 2); // the NAT check, then the main step
+    EXPECT_EQ(manager->GetCreateQueueSize(), 0u)
+        << "one file a step held many small files to a hundred a second";
+    for (const auto& torrent : torrents) {
+        EXPECT_TRUE(files.HasP2PFile(torrent->GetFileDescription().m_fileKey));
+    }
+}
+
 TEST_F(TorrentRunTest, PauseWithdrawsRequestsAndStopsStepsUntilResumed) {
     auto torrent = StartWithOneNewFile();
     RunSteps(torrent, 5);

@@ -561,6 +561,36 @@ TEST_F(Edits, ClicksPlaceTheCaretDragsSelectAndLinksAreReported) {
     });
 }
 
+TEST_F(Edits, ASingleLineThatOverflowsShowsTheCaretsEndOfTheText) {
+    OnNewUiThread([&] {
+        TestDialog dialog;
+        ASSERT_TRUE(Open(dialog, u"Panel"));
+        IWindow* single = dialog.Control(u"Single");
+        const std::u16string digits = u"0123456789";
+        std::u16string longText;
+        for (int i = 0; i < 6; ++i) {
+            longText += digits;
+        }
+        SetText(single, longText.c_str());
+        // The number field shows the same digits, fitting, at the same x.
+        SetText(dialog.Control(u"Digits"), digits.c_str());
+        const RECT singleRect = dialog.ScreenRect(u"Single");
+        const RECT digitsRect = dialog.ScreenRect(u"Digits");
+        ASSERT_TRUE(Shows(singleRect.left + 1, singleRect.top + 1, kNormal));
+        const auto start = [&](const RECT& rect) {
+            return SettledScreenPart(
+                RECT{rect.left + 4, rect.top + 4, rect.left + 64, rect.bottom - 4});
+        };
+        // The caret at the end: the start of the text is shifted out.
+        const testsupport::Screenshot fitting = start(digitsRect);
+        EXPECT_NE(start(singleRect).pixels, fitting.pixels);
+        // At position 0 the text shows from its start.
+        single->SendMessageW(UIM_EDIT_SETSEL, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return start(singleRect).pixels == fitting.pixels; }));
+        dialog.Destroy();
+    });
+}
+
 TEST_F(Edits, RunsSelectionsImagesAndStarsLookAsTheyShould) {
     OnNewUiThread([&] {
         TestDialog dialog;

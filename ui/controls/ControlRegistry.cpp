@@ -14,6 +14,7 @@
 #include "ui/controls/Scroll.h"
 #include "ui/controls/Slider.h"
 #include "ui/controls/Static.h"
+#include "ui/controls/TreeCtrl.h"
 #include "ui/controls/TurnPagerCtrl.h"
 #include "ui/framework/WndClassRegistry.h"
 
@@ -41,7 +42,11 @@ const ControlClass kControls[] = {
     {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
     {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
     {u"PagerCtrl", UIWC_PAGER, MakeNode<CTurnPagerCtrl>, CreatePagerCtrl},
+<<<<<<< HEAD
     {u"Browser", UIWC_BROWSER, MakeNode<CBrowser>, CreateBrowser},
+=======
+    {u"Tree", UIWC_TREE, MakeNode<TreeCtrl>, CreateTree},
+>>>>>>> main
 };
 
 // The window classes are known before any window can be made: the library's objects are

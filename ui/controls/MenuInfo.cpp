@@ -10,6 +10,9 @@ namespace BrimbleUI {
 
 namespace {
 
+// Sub-menus nest at most this deep; a skin that goes deeper loses the rest.
+constexpr size_t kDeepestSubMenu = 16;
+
 MenuItemStyle ReadItemStyle(IXmlWndRes* res, IXmlNode* element) {
     MenuItemStyle style;
     if (element == nullptr) {
@@ -68,7 +71,8 @@ MenuItemInfo ReadItem(IXmlWndRes* res, IXmlNode* element, std::vector<IXmlNode*>
 
 std::shared_ptr<MenuInfo> Load(IXmlWndRes* res, IXmlNode* element,
                                std::vector<IXmlNode*>& reading) {
-    if (element == nullptr || std::find(reading.begin(), reading.end(), element) != reading.end()) {
+    if (element == nullptr || reading.size() >= kDeepestSubMenu ||
+        std::find(reading.begin(), reading.end(), element) != reading.end()) {
         return nullptr;
     }
     reading.push_back(element);

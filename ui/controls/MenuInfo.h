@@ -48,7 +48,8 @@ struct MenuInfo {
 // "ItemID" (1 to UI_LARGEST_MENU_ID; an item with another id chooses nothing), "enable"
 // ("false" disables), "checked" ("true"); children "Text", "Icon" and "Menu":
 // a sub-menu, the definition of that name or, with items of its own, the element itself). Null
-// for a missing element; sub-menus that lead back to a menu being read are left out.
+// for a missing element; sub-menus that lead back to a menu being read, or nest deeper than 16,
+// are left out.
 std::shared_ptr<MenuInfo> LoadMenuInfo(IXmlWndRes* res, IXmlNode* menuElement);
 
 } // namespace BrimbleUI

@@ -1,6 +1,6 @@
 #include "DemoDialog.h"
 
-#include <cairo.h>
+#include "WindowPicture.h"
 
 #include <cstdio>
 
@@ -124,18 +124,9 @@ void CDemoDialog::Apply(const DemoScene& scene) {
 void CDemoDialog::TakeScreenshot() {
     KillTimer(m_screenshotTimer);
     Apply(SceneAt(static_cast<std::uint64_t>(m_screenshotAfterMs)));
-    RECT client{};
-    GetClientRect(&client);
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, RectWidth(client), RectHeight(client));
-    cairo_t* dc = cairo_create(surface);
-    SendMessageW(UIM_PRINT, reinterpret_cast<WPARAM>(dc), 0);
-    cairo_destroy(dc);
-    if (cairo_surface_write_to_png(surface, m_screenshot.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "brimble-demo: cannot write %s\n", m_screenshot.c_str());
+    if (!WriteWindowPicture(*this, m_screenshot, "brimble-demo")) {
         m_exitCode = 1;
     }
-    cairo_surface_destroy(surface);
     OnClose();
 }
 

@@ -10,10 +10,10 @@ namespace brimbledemo {
 
 namespace {
 
-std::string DefaultSkin() {
+std::string DefaultSkin(const char* name) {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("skin.dat") : (program.parent_path() / "skin.dat").string();
+    return error ? std::string(name) : (program.parent_path() / name).string();
 }
 
 std::optional<int> ParseMilliseconds(const char* text) {
@@ -28,16 +28,20 @@ std::optional<int> ParseMilliseconds(const char* text) {
 
 } // namespace
 
-const char* DemoUsage() {
-    return "usage: brimble-demo [--skin PATH] [--screenshot FILE [--after MS]]\n"
-           "  --skin PATH        skin package to show (default: skin.dat next to the program)\n"
-           "  --screenshot FILE  write a PNG of the window as it looks MS milliseconds into the\n"
-           "                     demo (default 0), then exit\n";
+std::string DemoUsage(const char* program, const char* defaultSkin, const char* moment) {
+    return std::string("usage: ") + program +
+           " [--skin PATH] [--screenshot FILE [--after MS]]\n"
+           "  --skin PATH        skin package to show (default: " +
+           defaultSkin +
+           " next to the program)\n"
+           "  --screenshot FILE  write a PNG of the window as it looks MS milliseconds " +
+           moment + " (default 0), then exit\n";
 }
 
-std::optional<DemoOptions> ParseDemoOptions(int argc, char** argv, std::string& error) {
+std::optional<DemoOptions> ParseDemoOptions(int argc, char** argv, const char* defaultSkin,
+                                            std::string& error) {
     DemoOptions options;
-    options.skin = DefaultSkin();
+    options.skin = DefaultSkin(defaultSkin);
     bool afterGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];

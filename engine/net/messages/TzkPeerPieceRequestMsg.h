@@ -4,6 +4,7 @@
 #include "net/messages/TzkNetMsgT.h"
 
 #include <string>
+#include <vector>
 
 namespace TZK {
 namespace P2P {
@@ -28,6 +29,9 @@ public:
     uint32_t m_nDataLength = 0; // the piece size, or less for the last piece of a file
     CORE::TzkDigest m_PieceDigest;
     std::string m_strUrl;
+    // Every mirror URL of the file in use: the worker fetches from one of them (m_strUrl
+    // then names it). Empty: m_strUrl only.
+    std::vector<std::string> m_mirrorUrls;
     std::string m_strServerAddress;
     std::string m_strPeerAddress;
     uint64_t m_nRequestId = 0; // the download record's request, carried into the answer
