@@ -42,11 +42,8 @@ const ControlClass kControls[] = {
     {u"Edit", UIWC_EDIT, MakeNode<CEdit>, CreateEdit},
     {u"ComboBox", UIWC_COMBOBOX, MakeNode<CComboBox>, CreateComboBox},
     {u"PagerCtrl", UIWC_PAGER, MakeNode<CTurnPagerCtrl>, CreatePagerCtrl},
-<<<<<<< HEAD
-    {u"Browser", UIWC_BROWSER, MakeNode<CBrowser>, CreateBrowser},
-=======
     {u"Tree", UIWC_TREE, MakeNode<TreeCtrl>, CreateTree},
->>>>>>> main
+    {u"Browser", UIWC_BROWSER, MakeNode<CBrowser>, CreateBrowser},
 };
 
 // The window classes are known before any window can be made: the library's objects are
