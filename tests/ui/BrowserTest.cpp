@@ -169,6 +169,13 @@ protected:
         return browser;
     }
 
+    // nginx serving the page folder.
+    testsupport::NginxServer::Options Served() const {
+        testsupport::NginxServer::Options options;
+        options.root = pages.path();
+        return options;
+    }
+
     static LRESULT Command(IWindow* browser, WPARAM command, const std::string& argument) {
         const std::u16string text = Utf8ToUtf16(argument);
         return browser->SendMessageW(UIM_BROWSER_COMMAND, command,
@@ -258,7 +265,7 @@ TEST_F(Browsers, LocalPageCallsTheProgramAndShowsItsAnswer) {
 }
 
 TEST_F(Browsers, WebPageCallsTheProgramAndShowsItsAnswer) {
-    testsupport::NginxServer server({pages.path(), "", ""});
+    testsupport::NginxServer server(Served());
     OnNewUiThread([&] {
         TestDialog dialog;
         IWindow* browser = OpenPanel(dialog);
@@ -275,8 +282,8 @@ TEST_F(Browsers, WebPageCallsTheProgramAndShowsItsAnswer) {
 }
 
 TEST_F(Browsers, OtherOriginsAndFramesCannotReachTheBridge) {
-    testsupport::NginxServer listed({pages.path(), "", ""});
-    testsupport::NginxServer unlisted({pages.path(), "", ""});
+    testsupport::NginxServer listed(Served());
+    testsupport::NginxServer unlisted(Served());
     // A frame of the unlisted server inside a page of the listed one tries every way to the
     // bridge; the page reports what the frame found.
     testsupport::WriteFile(pages / "probe.html", R"(<script>
