@@ -52,7 +52,7 @@ bool Downloading(const TraceLine& line) {
 }
 
 TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
-    PackageSite site(8 * 1024 * 1024, "512k");
+    PackageSite site(8 * 1024 * 1024, "512k", /*oneWorker=*/true);
     const fs::path folder = m_rig.home() / "Games";
     fs::create_directories(folder);
     auto program = m_rig.Start({"--client-config", site.clientConfig().string()});
@@ -72,8 +72,9 @@ TEST_F(PlayerFlow, FromStartToTheSetupProgramWithPauseAndResume) {
     m_rig.Screenshot("2-folder-chosen");
 
     // Retried clicks on the spot Begin shares with Pause and Install stop as soon as one is
-    // taken: a second one would press the button that took Begin's place. A piece of the slowed
-    // mirror takes two seconds, so the pause lands before the first one is in.
+    // taken: a second one would press the button that took Begin's place. One worker on the slowed
+    // mirror needs 16 s for the package (the limit is per connection, so four would need 4 s, and
+    // a loaded machine could click later than that), so the pause lands well before the end.
     ASSERT_TRUE(m_rig.ClickUntil(
         "Begin", [](const TraceLine& l) { return !Shows(l, "button", "Begin"); }, "Begin taken"));
     EXPECT_EQ(m_rig.LastTrace()["browse"], "disabled");
