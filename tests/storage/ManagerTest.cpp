@@ -38,7 +38,8 @@ TZK::CPEER::TzkFileDescription Describe(const char* id, uint32_t pieces) {
 TEST(FileMng, FilesAreEnteredOncePerIdAndOnlyWhenMadeHere) {
     testsupport::TempDir dir;
     GP2PFileMng manager;
-    const PackageFile package = MakePackageFile(1000, 100, 1);
+    // Larger than one pre-allocation step, so that it is queued for the creation thread.
+    const PackageFile package = MakePackageFile(3 << 20, 1 << 20, 1);
     const auto first = OpenNew(manager, package, dir / "a.pak");
     const auto second = OpenNew(manager, package, dir / "b.pak");
     EXPECT_TRUE(manager.AddP2PFile(first));
