@@ -197,7 +197,7 @@ TEST_F(DownFileMng, PeerListsFollowTheAskersNatType) {
     peers.GetClientPeerById(PeerId(2))->SetNatType(NAT_TYPE_CONE);
     EXPECT_EQ(ids(NAT_TYPE_SYMMETRIC), (std::vector<uint8_t>{}));
 
-    record->SetLimits(2, 1, 2, 50, 120000, 60000);
+    record->SetLimits(2, 1, 2, 120000, 60000);
     manager.ClearUselessPeer(description.m_fileKey);
     EXPECT_EQ(record->GetPeerCount(), 2u);
 }
