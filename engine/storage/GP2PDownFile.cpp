@@ -43,12 +43,11 @@ GP2PDownFile::GP2PDownFile(const CPEER::TzkFileId& fileKey, const CORE::TzkDiges
 // ---- limits and flags -------------------------------------------------------------------------
 
 void GP2PDownFile::SetLimits(uint32_t nMaxPeers, uint32_t nPerPeer, uint32_t nHttp,
-                             uint32_t nAllSources, uint64_t nTimeoutMs, uint64_t nSweepMs) {
+                             uint64_t nTimeoutMs, uint64_t nSweepMs) {
     Lock lock(m_Lock);
     m_Limits.m_nMaxPeers = nMaxPeers;
     m_Limits.m_nPerPeer = nPerPeer == 0 ? 1 : nPerPeer;
     m_Limits.m_nHttp = nHttp == 0 ? 2 : nHttp;
-    m_Limits.m_nAllSources = nAllSources;
     m_Limits.m_nTimeoutMs = nTimeoutMs;
     m_Limits.m_nSweepMs = nSweepMs;
     for (size_t c = 0; c < m_Peers.size(); ++c) {

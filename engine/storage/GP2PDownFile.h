@@ -57,13 +57,12 @@ public:
     static constexpr uint64_t kGraceMs = 30000;
 
     // Limits and their defaults (configuration: MaxSavePeerNum, MaxReqPieceNumForSinPeerP2P,
-    // MaxReqPieceNumForSinPeerHTTP, MaxReqPieceNumForAlLPeers, ReqPieceTimeout,
-    // ClearReqPieceTime).
+    // MaxReqPieceNumForSinPeerHTTP, ReqPieceTimeout, ClearReqPieceTime). No operation would
+    // consult a limit over all sources (MaxReqPieceNumForAlLPeers): it is not kept.
     struct Limits {
         uint32_t m_nMaxPeers = 50;
         uint32_t m_nPerPeer = 1;
         uint32_t m_nHttp = 2;
-        uint32_t m_nAllSources = 50; // kept with the others; no operation consults it
         uint64_t m_nTimeoutMs = 120000;
         uint64_t m_nSweepMs = 60000;
     };
@@ -75,8 +74,8 @@ public:
     GP2PDownFile& operator=(const GP2PDownFile&) = delete;
 
     // Per-peer and HTTP limits of 0 mean 1 and 2.
-    void SetLimits(uint32_t nMaxPeers, uint32_t nPerPeer, uint32_t nHttp, uint32_t nAllSources,
-                   uint64_t nTimeoutMs, uint64_t nSweepMs);
+    void SetLimits(uint32_t nMaxPeers, uint32_t nPerPeer, uint32_t nHttp, uint64_t nTimeoutMs,
+                   uint64_t nSweepMs);
     void SetSweepInterval(uint64_t nMilliseconds);
     void SetRequestTimeout(uint64_t nMilliseconds);
     Limits GetLimits() const;

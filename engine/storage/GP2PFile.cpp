@@ -167,6 +167,9 @@ int32_t GP2PFile::NewFile(const std::string& strPath, const CPEER::TzkFileId& fi
         }
         TruncateToFileSize(strUnfinish);
         m_nAllocatedLength.store(0);
+        if (uint64_t(nFileSize) <= kAllocationStep) {
+            AllocateAtOnce(strUnfinish);
+        }
         SetCreateFileStatus();
         WriteDownFileInfo();
         break;
@@ -346,6 +349,17 @@ int32_t GP2PFile::AllocationSpace(const std::atomic<bool>* pStop) {
         UpdateCreateFileOffset(std::move(snapshot));
     }
     return 1;
+}
+
+void GP2PFile::AllocateAtOnce(const std::string& strUnfinish) {
+    int64_t nOffset = 0;
+    if (m_PreAllocHandle.OpenFile(strUnfinish, true, false, CORE::TZK_FILE_SHARE_READ_WRITE) &&
+        m_PreAllocHandle.AllocationSpace(nullptr, m_nFileSize, &nOffset, m_nFileSize, 0)) {
+        m_nAllocatedLength.store(uint64_t(nOffset));
+        return;
+    }
+    // The file-creation thread tries again, and reports what fails.
+    m_PreAllocHandle.CloseHandle();
 }
 
 void GP2PFile::SetCreateFileStatus() {

@@ -231,6 +231,9 @@ private:
 
     bool CreateUnfinishFile(const std::string& strUnfinish);
     void TruncateToFileSize(const std::string& strPath);
+    // A new file no larger than one pre-allocation step is made whole in NewFile: a round through
+    // the file-creation thread cost a side-file write and a wait for each of many small files.
+    void AllocateAtOnce(const std::string& strUnfinish);
     void SetCreateFileStatus();
     bool OpenExecuteFileLocked();
     using FileLock = std::unique_lock<CORE::TzkMutex>;

@@ -64,38 +64,38 @@ bool TzkCheck::Check() {
     if (m_pManager == nullptr || m_bCancel.load()) {
         return false;
     }
-    // Files that complete together are hashed side by side, one per core: the hash of a file
-    // runs on a single core, and the last files of a download tend to complete at once.
-    const size_t nParallel = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> checks;
-    const auto joinAll = [&checks] {
-        for (std::thread& check : checks) {
-            check.join();
-        }
-        checks.clear();
-    };
+    std::vector<std::function<void()>> checks;
     for (const GP2PDownFileMng::DownFilePtr& pRecord : WaitingRecords()) {
-        if (m_bCancel.load() || !IsWaiting(*pRecord)) {
-            continue;
-        }
         const TorrentPtr pTorrent = m_pManager->FindTorrent(pRecord->GetFileKey().GetText());
         if (!pTorrent) {
             continue;
         }
-        pRecord->SetCheckStatus(kChecking);
-        const auto check = [this, pTorrent, pRecord] {
-            CheckMD5(pTorrent->GetFileDescription(), *pRecord);
-        };
-        try {
-            checks.emplace_back(check);
-        } catch (const std::system_error&) {
-            check();
+        checks.emplace_back([this, pTorrent, pRecord] {
+            if (!m_bCancel.load() && IsWaiting(*pRecord)) {
+                pRecord->SetCheckStatus(kChecking);
+                CheckMD5(pTorrent->GetFileDescription(), *pRecord);
+            }
+        });
+    }
+    // Files that complete together are hashed side by side, one per core: the hash of a file
+    // runs on a single core, and the last files of a download tend to complete at once. This
+    // thread takes one of each group itself.
+    const size_t nParallel = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t nFirst = 0; nFirst < checks.size(); nFirst += nParallel) {
+        const size_t nEnd = std::min(checks.size(), nFirst + nParallel);
+        std::vector<std::thread> helpers;
+        for (size_t i = nFirst + 1; i < nEnd; ++i) {
+            try {
+                helpers.emplace_back(checks[i]);
+            } catch (const std::system_error&) {
+                checks[i]();
+            }
         }
-        if (checks.size() >= nParallel) {
-            joinAll();
+        checks[nFirst]();
+        for (std::thread& helper : helpers) {
+            helper.join();
         }
     }
-    joinAll();
     return !WaitingRecords().empty();
 }
 

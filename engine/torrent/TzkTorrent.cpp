@@ -526,10 +526,10 @@ void TzkTorrent::AnewDown() {
             m_context.m_pDownFileMng->DelP2PDOWFile(file.m_fileKey);
             auto pDownFile = m_context.m_pDownFileMng->CreateP2PDownFile(file, map);
             const TzkTorrentSettings& settings = m_context.m_settings;
-            pDownFile->SetLimits(
-                settings.m_nMaxSavePeerNum, settings.m_nMaxReqPieceNumForSinPeerP2P,
-                settings.m_nMaxReqPieceNumForSinPeerHTTP, settings.m_nMaxReqPieceNumForAlLPeers,
-                settings.m_nReqPieceTimeoutMs, settings.m_nClearReqPieceTimeMs);
+            pDownFile->SetLimits(settings.m_nMaxSavePeerNum,
+                                 settings.m_nMaxReqPieceNumForSinPeerP2P,
+                                 settings.m_nMaxReqPieceNumForSinPeerHTTP,
+                                 settings.m_nReqPieceTimeoutMs, settings.m_nClearReqPieceTimeMs);
             pDownFile->SetHttpInOrder(settings.m_nMixedDownMode == DOWN_MODE_HTTP_ONLY);
             m_context.m_pDownFileMng->AddP2PDownFile(pDownFile);
             m_nTimeoutTier = 0;
@@ -540,25 +540,6 @@ void TzkTorrent::AnewDown() {
     m_nPieceMapPasses = 0;
     m_status.SetState(TORRENT_REQUEST_PEERS);
     m_bStopped.store(false);
-}
-
-void TzkTorrent::RepeatDown() {
-    static const char* const kName = "TZK::CPEER::TzkTorrent::RepeatDown";
-    try {
-        TZK::P2P::GP2PFileMng::FilePtr pFile = FindFile();
-        if (!pFile) {
-            throw TZK::P2P::invalid_p2p_file();
-        }
-        TZK::P2P::GP2PDownFileMng::DownFilePtr pDownFile = FindDownFile(kName);
-        if (pDownFile) {
-            pDownFile->ClearPieceState();
-            pFile->ClearPieceMap();
-            Resume();
-            m_status.ResetFigures();
-        }
-    } catch (const std::exception& e) {
-        WriteLog("%s,error=%s,FileId=%s", kName, e.what(), m_strFileId.c_str());
-    }
 }
 
 } // namespace CPEER

@@ -105,8 +105,6 @@ public:
     void Resume();
     // Starts asking for peers again with a new download record built from the file's map.
     void AnewDown();
-    // The file is downloaded again from scratch.
-    void RepeatDown();
 
     // The final check's verdict, the state it leads to (32 verified, 29 repaired and downloading
     // again, 33 given up). The check thread posts it and the run thread applies it before the

@@ -32,7 +32,6 @@ TzkTorrentSettings TzkTorrentSettings::FromConfig(const TzkLoadConfig& config) {
     Replace(settings.m_nMaxSavePeerNum, config.m_nMaxSavePeerNum);
     Replace(settings.m_nMaxReqPieceNumForSinPeerP2P, config.m_nMaxReqPieceNumForSinPeerP2P);
     Replace(settings.m_nMaxReqPieceNumForSinPeerHTTP, config.m_nMaxReqPieceNumForSinPeerHTTP);
-    Replace(settings.m_nMaxReqPieceNumForAlLPeers, config.m_nMaxReqPieceNumForAlLPeers);
     Replace(settings.m_nReqPieceTimeoutMs, config.m_nReqPieceTimeout);
     Replace(settings.m_nClearReqPieceTimeMs, config.m_nClearReqPieceTime);
     return settings;

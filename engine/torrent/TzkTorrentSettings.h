@@ -31,7 +31,6 @@ struct TzkTorrentSettings {
     uint32_t m_nMaxSavePeerNum = 0;
     uint32_t m_nMaxReqPieceNumForSinPeerP2P = 0;
     uint32_t m_nMaxReqPieceNumForSinPeerHTTP = 0;
-    uint32_t m_nMaxReqPieceNumForAlLPeers = 0;
     uint64_t m_nReqPieceTimeoutMs = 120000;
     uint64_t m_nClearReqPieceTimeMs = 60000;
 

@@ -156,10 +156,6 @@ public:
     // Completion of the NAT detection, on the detector's thread (pManager: the manager).
     static void CallBackNatType(void* pManager, uint16_t nNatType);
 
-    // Whether a download record waits for its final check and its torrent still wants it: a
-    // record whose torrent is gone, stopped or failed for good does not count.
-    bool HasFileReadyForCheck() const;
-
     // For the host status poll.
     TzkTorrentOverview GetOverview() const;
     bool HasCreationFailedTorrent() const { return GetOverview().m_bCreationFailed; }

@@ -279,7 +279,6 @@ bool TzkTorrent_Manager::OpenFile(const TorrentPtr& pTorrent) {
     pDownFile->SetLimits(AtLeastZero(pConfig->m_nMaxSavePeerNum),
                          AtLeastZero(pConfig->m_nMaxReqPieceNumForSinPeerP2P),
                          AtLeastZero(pConfig->m_nMaxReqPieceNumForSinPeerHTTP),
-                         AtLeastZero(pConfig->m_nMaxReqPieceNumForAlLPeers),
                          AtLeastZero(pConfig->m_nReqPieceTimeout),
                          AtLeastZero(pConfig->m_nClearReqPieceTime));
     pDownFile->SetHttpInOrder(pConfig->m_nP2pHttpMixedDownMode == DOWN_MODE_HTTP_ONLY);

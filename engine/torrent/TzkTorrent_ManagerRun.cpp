@@ -436,21 +436,6 @@ void TzkTorrent_Manager::OnPeerRegisterResult(bool bResult) {
     }
 }
 
-bool TzkTorrent_Manager::HasFileReadyForCheck() const {
-    for (const auto& pDownFile : DownFileMng()->GetDownFileList()) {
-        const uint32_t nCheck = pDownFile->GetCheckStatus();
-        if (pDownFile->GetCompleteFlag() != 1 || (nCheck != 0 && nCheck != 3)) {
-            continue;
-        }
-        const TorrentPtr pTorrent = FindTorrent(pDownFile->GetFileKey().GetText());
-        if (pTorrent && !pTorrent->IsStopped() &&
-            pTorrent->GetStatus().GetState() != TORRENT_CHECK_FAILED) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TzkTorrentOverview TzkTorrent_Manager::GetOverview() const {
     TzkTorrentOverview overview;
     const std::vector<TorrentPtr> torrents = GetTorrents();

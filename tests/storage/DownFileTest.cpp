@@ -322,7 +322,7 @@ TEST(DownFile, SelectionsMatchTheRulesOnRandomTables) {
         };
         const std::string own = randomMap(30);
         Record record(own);
-        record->SetLimits(50, perPeer, 2, 50, 120000, 60000);
+        record->SetLimits(50, perPeer, 2, 120000, 60000);
         ReferenceRecord reference(own, perPeer);
         for (uint32_t p = 0; p < peers; ++p) {
             const std::string map = rng() % 5 == 0 ? std::string(n, '1') : randomMap(rng() % 90);
@@ -399,7 +399,7 @@ TEST(DownFile, SelectionDoesNotTouchEveryPeer) {
 
 TEST(DownFile, PeerWhoseFirstMapIsCompleteIsNeverUpdatedAndKeptFirst) {
     Record record("....");
-    record->SetLimits(1, 1, 2, 50, 120000, 60000);
+    record->SetLimits(1, 1, 2, 120000, 60000);
     record.Peer(1, "1111");
     record.Peer(1, "1...");
     EXPECT_EQ(record->GetPeerHeldCount(PeerId(1)), 4u);
@@ -415,7 +415,7 @@ TEST(DownFile, PeerWhoseFirstMapIsCompleteIsNeverUpdatedAndKeptFirst) {
 // change (sent twice) is kept before one whose map just changed.
 TEST(DownFile, TrimDropsTheLeastUsefulPeersAndKeepsTheCounts) {
     Record record("11..");
-    record->SetLimits(3, 1, 2, 50, 120000, 60000);
+    record->SetLimits(3, 1, 2, 120000, 60000);
     record.Peer(1, "1111"); // complete
     record.Peer(2, "11.."); // nothing this engine lacks
     record.Peer(3, "..1."); // useful

@@ -93,6 +93,21 @@ TEST(FileStore, NewDownloadIsPreAllocatedInTwoMegabyteStepsThenBecomesZk) {
     EXPECT_EQ(ReadInfo(p.string() + ".zk.info", package.pieceCount).m_nAllocatedLength, kBigSize);
 }
 
+TEST(FileStore, NewFileOfOneStepIsMadeWholeAtOnce) {
+    testsupport::TempDir dir;
+    const PackageFile package = MakePackageFile(GP2PFile::kAllocationStep, kPieceSize, 2);
+    const fs::path p = dir / "small.pak";
+    GP2PFile file;
+    ASSERT_EQ(Open(file, package, p, P2PFILE_MODE_NEW), P2PFILE_OK);
+    EXPECT_EQ(file.GetCreateStatus(), P2PFILE_CREATE_DONE) << "no round through the thread";
+    EXPECT_FALSE(fs::exists(p.string() + ".zk.unfinish"));
+    EXPECT_EQ(fs::file_size(p.string() + ".zk"), GP2PFile::kAllocationStep);
+    EXPECT_EQ(ReadInfo(p.string() + ".zk.info", package.pieceCount).m_nAllocatedLength,
+              GP2PFile::kAllocationStep);
+    StorePieces(file, package, "");
+    EXPECT_TRUE(file.CheckFileMD5());
+}
+
 TEST(FileStore, PreAllocationNeverOverwritesPiecesAlreadyStored) {
     testsupport::TempDir dir;
     const PackageFile package = MakePackageFile(kBigSize, kPieceSize, 2);

@@ -38,7 +38,8 @@ TZK::CPEER::TzkFileDescription Describe(const char* id, uint32_t pieces) {
 TEST(FileMng, FilesAreEnteredOncePerIdAndOnlyWhenMadeHere) {
     testsupport::TempDir dir;
     GP2PFileMng manager;
-    const PackageFile package = MakePackageFile(1000, 100, 1);
+    // Larger than one pre-allocation step, so that it is queued for the creation thread.
+    const PackageFile package = MakePackageFile(3 << 20, 1 << 20, 1);
     const auto first = OpenNew(manager, package, dir / "a.pak");
     const auto second = OpenNew(manager, package, dir / "b.pak");
     EXPECT_TRUE(manager.AddP2PFile(first));
@@ -196,7 +197,7 @@ TEST_F(DownFileMng, PeerListsFollowTheAskersNatType) {
     peers.GetClientPeerById(PeerId(2))->SetNatType(NAT_TYPE_CONE);
     EXPECT_EQ(ids(NAT_TYPE_SYMMETRIC), (std::vector<uint8_t>{}));
 
-    record->SetLimits(2, 1, 2, 50, 120000, 60000);
+    record->SetLimits(2, 1, 2, 120000, 60000);
     manager.ClearUselessPeer(description.m_fileKey);
     EXPECT_EQ(record->GetPeerCount(), 2u);
 }

@@ -265,9 +265,10 @@ TEST_F(TorrentManagerTest, NewFileIsQueuedAndCreatedByTheRunStep) {
     EXPECT_EQ(m.GetCreateQueueSize(), 1u);
     m.Run();
     EXPECT_EQ(m.GetCreateQueueSize(), 0u);
-    // Created, then stepped in the same pass.
+    // Created, then stepped in the same pass; a file of one pre-allocation step is whole at once.
     EXPECT_EQ(torrent->GetStatus().GetState(), TORRENT_CONNECT_TRACKER);
-    EXPECT_TRUE(fs::exists(folder / "game.bin.zk.unfinish"));
+    EXPECT_TRUE(fs::exists(folder / "game.bin.zk"));
+    EXPECT_FALSE(fs::exists(folder / "game.bin.zk.unfinish"));
     EXPECT_TRUE(files.HasP2PFile(file.description.m_fileKey));
     EXPECT_TRUE(downFiles.HasP2PDownFile(file.description.m_fileKey));
 
@@ -367,8 +368,9 @@ TEST_F(TorrentManagerTest, DamagedFileIsDownloadedAgainWithoutWaitingForTheNotic
     EXPECT_EQ(torrent->GetStatus().GetVerifiedBytes(), 0u);
     EXPECT_EQ(m.GetBytesOnDisk(), 0u);
     EXPECT_EQ(m.GetPeerVerifiedTotal(), 0u);
-    EXPECT_TRUE(fs::exists(folder / "game.bin.zk.unfinish"));
-    EXPECT_FALSE(fs::exists(folder / "game.bin.zk"));
+    // Made anew: a file of one pre-allocation step is whole at once.
+    EXPECT_FALSE(fs::exists(folder / "game.bin.zk.unfinish"));
+    EXPECT_NE(ReadFile(folder / "game.bin.zk"), file.bytes);
     WriteFile(dir / "release", "");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(dir / "ended"); }, 10s));
 }

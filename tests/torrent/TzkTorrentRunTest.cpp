@@ -250,23 +250,6 @@ TEST_F(TorrentRunTest, PiecesLostToAFullDiskAreFetchedAgainAndTheHostIsTold) {
     }));
 }
 
-TEST_F(TorrentRunTest, CheckWaitsOnlyForRecordsWhoseTorrentWantsIt) {
-    const std::vector<uint8_t> all(package.pieceCount, '1');
-    auto record =
-        std::make_shared<TZK::P2P::GP2PDownFile>(package.id, storagetest::PeerId(0xEE), all);
-    downFiles.AddP2PDownFile(record);
-    ASSERT_EQ(record->GetCompleteFlag(), 1u);
-    EXPECT_FALSE(manager->HasFileReadyForCheck()); // no torrent
-
-    auto torrent = std::make_shared<TzkTorrent>(description, "");
-    manager->AddTorrent(torrent);
-    torrent->GetStatus().SetState(TORRENT_CHECKING);
-    EXPECT_TRUE(manager->HasFileReadyForCheck());
-    record->SetCheckStatus(3);
-    torrent->GetStatus().SetState(TORRENT_CHECK_FAILED);
-    EXPECT_FALSE(manager->HasFileReadyForCheck());
-}
-
 struct OverviewCase {
     std::vector<int32_t> states;
     bool creationFailed;

@@ -103,6 +103,11 @@ struct DragCase {
     RECT expected;
 };
 
+// Test lists name a case by its name, not by its bytes.
+void PrintTo(const DragCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 class HostWindowDrag : public UiTest, public testing::WithParamInterface<DragCase> {};
 
 TEST_P(HostWindowDrag, FollowsThePointerWithoutAWindowManager) {

@@ -19,6 +19,11 @@ struct KeyCase {
     std::vector<uint32_t> heldKeys; // IsKeyDown while the key-down is handled
 };
 
+// Test lists name a case by its name, not by its bytes.
+void PrintTo(const KeyCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 class Keyboard : public UiTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(Keyboard, KeysArriveAsVirtualKeysAndCharacters) {

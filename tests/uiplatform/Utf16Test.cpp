@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using BrimbleUI::Utf16ToUtf8;
@@ -19,6 +21,11 @@ struct BadUtf8 {
     std::string input;
     std::u16string expected;
 };
+
+// Test lists name a case by its name, not by its bytes.
+void PrintTo(const BadUtf8& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class Utf8Malformed : public testing::TestWithParam<BadUtf8> {};
 
