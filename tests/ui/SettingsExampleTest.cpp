@@ -24,6 +24,9 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 600;
 constexpr int kHeight = 440;
 constexpr std::uint32_t kMenuBack = 0x2C2C3A;
+// How long a step may take on a loaded machine (a sanitized program starting beside other tests
+// can take several seconds); a step that is done is seen at once.
+constexpr auto kPatience = 20s;
 
 class SettingsExample : public DialogTest {
 protected:
@@ -70,13 +73,14 @@ protected:
                 m_read = at + line.size() + 1;
                 return true;
             },
-            5s);
+            kPatience);
         EXPECT_TRUE(told) << "no \"" << line << "\" after:\n" << seen.substr(m_read);
         return told;
     }
     // Waits until the screen shows the colour at a point of the dialog.
     bool ScreenHas(int x, int y, std::uint32_t rgb) {
-        return testsupport::WaitFor([&] { return PixelAt(At(x, y).x, At(x, y).y) == rgb; }, 5s);
+        return testsupport::WaitFor([&] { return PixelAt(At(x, y).x, At(x, y).y) == rgb; },
+                                    kPatience);
     }
 
     testsupport::TempDir m_dir{"brimble-settings-test"};

@@ -2,6 +2,8 @@
 
 #include "UiTestSupport.h"
 
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace uitest {
@@ -41,10 +43,8 @@ TEST_P(Keyboard, KeysArriveAsVirtualKeysAndCharacters) {
         }
         return std::nullopt;
     };
-    const WindowId window =
-        ShowWindowWith(proc, RECT{100, 100, 200, 200}, Pixels(100, 100, 0xFF000000u));
-    ASSERT_TRUE(m_ui->SetForegroundWindow(window));
-    ASSERT_TRUE(PumpUntil([&] { return !proc.Of(WM_SETFOCUS).empty(); }));
+    const WindowId window = ShowFocusedWindow(proc);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(m_ui->GetActiveWindow(), window);
 
     for (unsigned long modifier : key.held) {
@@ -109,10 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Input, KeysOfADisabledWindowAreDropped) {
     RecordingProc proc(*m_ui);
-    const WindowId window =
-        ShowWindowWith(proc, RECT{100, 100, 200, 200}, Pixels(100, 100, 0xFF000000u));
-    ASSERT_TRUE(m_ui->SetForegroundWindow(window));
-    ASSERT_TRUE(PumpUntil([&] { return !proc.Of(WM_SETFOCUS).empty(); }));
+    const WindowId window = ShowFocusedWindow(proc);
+    ASSERT_NE(window, 0u);
     EXPECT_TRUE(m_ui->EnableWindow(window, false));
     EXPECT_EQ(proc.Of(WM_ENABLE).size(), 1u);
     m_input->Tap(XK_a);
@@ -125,6 +123,70 @@ TEST_F(Input, KeysOfADisabledWindowAreDropped) {
     EXPECT_EQ(proc.Of(WM_KEYDOWN)[0].wParam, static_cast<WPARAM>('B'));
     EXPECT_TRUE(proc.Of(WM_LBUTTONDOWN).empty());
 }
+
+// The keys without symbols, which a test may give symbols of its own.
+std::vector<KeyCode> SpareKeycodes(::Display* display) {
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    std::vector<KeyCode> spare;
+    for (int code = low; code <= high; ++code) {
+        if (XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0) == NoSymbol) {
+            spare.push_back(static_cast<KeyCode>(code));
+        }
+    }
+    return spare;
+}
+
+struct LayoutCase {
+    const char* name;
+    char16_t first; // the layout's characters run on from this one, one for each spare key
+};
+
+class NewLayout : public UiTest, public testing::WithParamInterface<LayoutCase> {};
+
+// A keyboard that arrives with its own layout: its first key switches the server to it, and its
+// map keeps changing between presses (a layout switcher feeding characters one by one does the
+// same) while this thread, busy with the switch, reads and looks keys up. Every key gives its
+// character. (Each case is a fresh server, so each sees the switch.)
+TEST_P(NewLayout, KeysPressedWhileTheMapChangesGiveTheirCharacters) {
+    RecordingProc proc(*m_ui);
+    const WindowId window = ShowFocusedWindow(proc);
+    ASSERT_NE(window, 0u);
+    const std::vector<KeyCode> spare = SpareKeycodes(m_input->Dpy());
+    ASSERT_GE(spare.size(), 8u);
+    std::u16string typed;
+    std::thread typist([&] {
+        ::Display* display = m_input->Dpy();
+        char16_t next = GetParam().first;
+        for (KeyCode code : spare) {
+            KeySym symbols[2] = {0x1000000UL + next, 0x1000000UL + next};
+            typed.push_back(next++);
+            XChangeKeyboardMapping(display, code, 2, symbols, 1);
+            XSync(display, False);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XSync(display, False);
+        }
+        m_input->Tap(XK_b);
+    });
+    const bool ended = PumpUntil([&] { return !proc.Of(WM_KEYUP).empty(); });
+    typist.join();
+    ASSERT_TRUE(ended);
+    std::u16string text;
+    for (const auto& r : proc.Of(WM_CHAR)) {
+        text.push_back(static_cast<char16_t>(r.wParam));
+    }
+    EXPECT_EQ(text, typed + u"b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NewLayout,
+                         testing::Values(LayoutCase{"greek", u'\u03b1'},
+                                         LayoutCase{"cyrillic", u'\u0430'},
+                                         LayoutCase{"hebrew", u'\u05d0'},
+                                         LayoutCase{"hangul", u'\uac00'},
+                                         LayoutCase{"han", u'\u4e00'}),
+                         [](const testing::TestParamInfo<LayoutCase>& p) { return p.param.name; });
 
 TEST_F(Input, HotKeyArrivesWhoeverHasTheFocus) {
     RecordingProc proc(*m_ui);

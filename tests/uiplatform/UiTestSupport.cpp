@@ -131,6 +131,16 @@ WindowId UiTest::ShowWindowWith(RecordingProc& proc, const RECT& rect, const Pix
     return window;
 }
 
+WindowId UiTest::ShowFocusedWindow(RecordingProc& proc) {
+    const WindowId window =
+        ShowWindowWith(proc, RECT{100, 100, 200, 200}, Pixels(100, 100, 0xFF000000u));
+    if (window == 0 || !m_ui->SetForegroundWindow(window) ||
+        !PumpUntil([&] { return !proc.Of(WM_SETFOCUS).empty(); })) {
+        return 0;
+    }
+    return window;
+}
+
 bool UiTest::ScreenShows(int x, int y, uint32_t rgb, std::chrono::milliseconds deadline) {
     uint32_t seen = 0;
     const bool shown = testsupport::WaitFor(

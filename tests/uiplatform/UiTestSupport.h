@@ -94,6 +94,8 @@ protected:
     // A shown window at rect presenting pixels; 0 on failure.
     WindowId ShowWindowWith(RecordingProc& proc, const RECT& rect, const Pixels& pixels,
                             WindowKind kind = WindowKind::Popup);
+    // A shown black window at (100, 100) that has the keyboard focus; 0 on failure.
+    WindowId ShowFocusedWindow(RecordingProc& proc);
     // Waits until the screen shows the colour (0xRRGGBB) at the point.
     bool ScreenShows(int x, int y, uint32_t rgb, std::chrono::milliseconds deadline = 5000ms);
 

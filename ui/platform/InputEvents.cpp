@@ -6,6 +6,7 @@
 #include "ui/platform/UiThreadImpl.h"
 #include "ui/platform/Utf16.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -125,6 +126,13 @@ void UiThread::Impl::HandleXEvent(XEvent& event) {
     }
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (event.type == keyboardEventBase) {
+        auto& notice = reinterpret_cast<XkbEvent&>(event);
+        if (notice.any.xkb_type == XkbMapNotify || notice.any.xkb_type == XkbNewKeyboardNotify) {
+            XkbRefreshKeyboardMapping(&notice.map);
+        }
         return;
     }
     if (event.type == KeyPress && event.xkey.window == display->Root()) {

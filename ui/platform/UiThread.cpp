@@ -39,6 +39,19 @@ UiThread::Impl::Impl(std::unique_ptr<X11Display> x11)
     // Autorepeat as repeated presses without releases in between (lParam bit 30 tells them).
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
+    // Every change of the keyboard map comes to us, and each is fetched as it comes (see
+    // HandleXEvent): left to itself, Xlib can keep a stale map when a new keyboard and changes of
+    // its map come close together, and keys the changes gave symbols then read as nothing.
+    int opcode = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy, &opcode, &keyboardEventBase, &error, &major, &minor)) {
+        constexpr unsigned long kMapNotices = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+        XkbSelectEvents(dpy, XkbUseCoreKbd, kMapNotices, kMapNotices);
+    } else {
+        keyboardEventBase = -1;
+    }
 }
 
 UiThread::Impl::~Impl() {

@@ -119,6 +119,8 @@ public:
         int y = 0;
     } lastClick;
     XIM inputMethod = nullptr;
+    // The event number of the keyboard extension's events (its map notices), -1 without it.
+    int keyboardEventBase = -1;
     std::map<Cursor, ::Cursor> cursors;
     std::map<WindowId, ::Cursor> imageCursors;
     // While a move or size loop runs, it sees pointer and key events first.
